@@ -1,0 +1,1 @@
+#include "app/network_monitor.h"

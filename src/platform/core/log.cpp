@@ -1,0 +1,86 @@
+#include "platform/core/log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+    bool verbose = false;
+    bool quiet = false;
+    Log::Listener listener;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+const char* ToString(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    LogState& s = State();
+    Listener listener;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.quiet && (level != LogLevel::Debug || s.verbose)) {
+            std::fprintf(stderr, "[%s] %.*s\n", ToString(level), static_cast<int>(text.size()), text.data());
+        }
+        if (s.file != nullptr) {
+            std::fprintf(s.file, "[%s] %.*s\n", ToString(level), static_cast<int>(text.size()), text.data());
+            std::fflush(s.file);
+        }
+        listener = s.listener;
+    }
+    if (listener) {
+        listener(level, text);
+    }
+}
+
+bool Log::SetFile(const std::string& path) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.file != nullptr) {
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+    if (path.empty()) {
+        return true;
+    }
+    s.file = std::fopen(path.c_str(), "a");
+    return s.file != nullptr;
+}
+
+void Log::SetVerbose(bool verbose) {
+    std::lock_guard lock(State().mutex);
+    State().verbose = verbose;
+}
+
+void Log::SetQuiet(bool quiet) {
+    std::lock_guard lock(State().mutex);
+    State().quiet = quiet;
+}
+
+Log::Listener Log::SetListener(Listener listener) {
+    std::lock_guard lock(State().mutex);
+    std::swap(State().listener, listener);
+    return listener;
+}
+
+}  // namespace platform
