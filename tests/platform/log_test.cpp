@@ -11,8 +11,9 @@ using platform::LogLevel;
 TEST(Log, ListenerReceivesEveryLevel) {
     std::vector<std::string> lines;
     Log::SetQuiet(true);
-    auto previous = Log::SetListener(
-        [&](LogLevel level, std::string_view text) { lines.push_back(std::string(ToString(level)) + ":" + std::string(text)); });
+    auto previous = Log::SetListener([&](LogLevel level, std::string_view text) {
+        lines.push_back(std::string(ToString(level)) + ":" + std::string(text));
+    });
     Log::Debug("a");
     Log::Info("b");
     Log::Error("c");

@@ -1,11 +1,45 @@
+#include "planet-tiles/commands.h"
+
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* usage;
+};
+
+const Command COMMANDS[] = {
+    {"inspect", tiles::RunInspect, "inspect FILE [--layers rgb,normal,spec,night,clouds]"},
+    {"noise-texture", tiles::RunNoiseTexture, "noise-texture OUT.png"},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fputs("usage: planet-tiles <command> [options]\ncommands:\n", out);
+    for (const Command& c : COMMANDS) {
+        std::fprintf(out, "  %s\n", c.usage);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: planet-tiles <command> [options]");
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command& c : COMMANDS) {
+        if (std::strcmp(argv[1], c.name) == 0) {
+            return c.run(argc - 2, argv + 2);
+        }
     }
     std::fprintf(stderr, "planet-tiles: unknown command '%s'\n", argv[1]);
+    PrintUsage(stderr);
     return 2;
 }

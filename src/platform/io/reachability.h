@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+// The device's internet reachability. On the desktop it is set by `--network wifi|mobile|none` and by
+// scripted input; the default is the local network.
+class Reachability {
+public:
+    static NetworkReachability Current() { return current; }
+    static void Set(NetworkReachability value) { current = value; }
+    // "wifi", "mobile" or "none"; returns false for anything else.
+    static bool Parse(std::string_view text, NetworkReachability& out) {
+        if (text == "wifi") {
+            out = NetworkReachability::ReachableViaLocalAreaNetwork;
+        } else if (text == "mobile") {
+            out = NetworkReachability::ReachableViaCarrierDataNetwork;
+        } else if (text == "none") {
+            out = NetworkReachability::NotReachable;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static inline NetworkReachability current = NetworkReachability::ReachableViaLocalAreaNetwork;
+};
+
+}  // namespace platform
