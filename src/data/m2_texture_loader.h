@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/m2_textures.h"
+
+namespace planet {
+
+// The process-wide loading queue: sets that sectors asked for and that are not ready yet. At most three
+// sectors download at a time; texture creation is bounded by the texture source's per-frame budget.
+class M2TextureLoader {
+public:
+    // Waiting for a download, downloading or waiting for texture creation, in first-queued order.
+    static inline std::vector<M2Textures*> loadingPool;
+    // Sets no sector wanted any more; they hold no record and may hold stale textures.
+    static inline std::vector<M2Textures*> freePool;
+    // One line per downloading set.
+    static inline std::string strLoading;
+    // The status text last shown by the model.
+    static inline std::string strLoading2;
+
+    // A ready set, or null after queueing it (or marking the queued one as needed).
+    static M2Textures* LoadSectorTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                          M2TextureSource* textureSource, SectorFileItem* fileCacheItem);
+    // Start of frame.
+    static void ClearNeededFlags();
+    // End of frame: parks unwanted sets, finishes downloads, starts new ones, rebuilds the status text.
+    static void ProcessLoading();
+
+    // Empties both pools and the status texts (tests).
+    static void Reset();
+
+private:
+    static void UpdateStatus(size_t size);
+
+    // Keys of the downloading sets that strLoading was last built from.
+    static inline std::vector<std::array<int32_t, 4>> statusKeys;
+    static inline std::vector<std::array<int32_t, 4>> statusScratch;
+};
+
+}  // namespace planet

@@ -1,0 +1,95 @@
+#include "data/m2_textures_cache.h"
+
+#include "data/m2_texture_loader.h"
+#include "platform/core/errors.h"
+
+#include <string>
+
+namespace planet {
+
+namespace {
+
+[[noreturn]] void CachedFlagMismatch() {
+    throw platform::InternalError("Internal Error (cached flag mismatch)");
+}
+
+}  // namespace
+
+M2Textures* M2TexturesCache::AllocTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                           M2TextureSource* textureSource, SectorFileItem* fileCacheItem,
+                                           bool onlyFromCache) {
+    for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
+        M2Textures* t = *it;
+        if (!t->Compare(side, lod, lodx, lody, textureSource)) {
+            continue;
+        }
+        if (!t->cached) {
+            CachedFlagMismatch();
+        }
+        freeCache.erase(it);
+        t->cached = false;
+        t->fileCacheItem = fileCacheItem;
+        return t;
+    }
+    if (onlyFromCache) {
+        return nullptr;
+    }
+    return M2TextureLoader::LoadSectorTextures(side, lod, lodx, lody, textureSource, fileCacheItem);
+}
+
+void M2TexturesCache::FreeTextures(M2Textures* t) {
+    if (t->cached) {
+        CachedFlagMismatch();
+    }
+    // A set whose downloads still run keeps its record: the finished download must find it.
+    if (!t->loading) {
+        t->fileCacheItem = nullptr;
+    }
+    t->cached = true;
+    freeCache.push_back(t);
+}
+
+M2Textures* M2TexturesCache::AllocTexturesForLoading(const M2TextureSource* textureSource) {
+    const size_t n = freeCache.size();
+    for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
+        M2Textures* t = *it;
+        if (t->textureSource == textureSource) {
+            continue;
+        }
+        if (!t->cached) {
+            CachedFlagMismatch();
+        }
+        freeCache.erase(it);
+        t->cached = false;
+        return t;
+    }
+    if (n <= static_cast<size_t>(FORCED_HISTORY)) {
+        allCache.push_back(std::make_unique<M2Textures>());
+        return allCache.back().get();
+    }
+    M2Textures* t = freeCache.front();
+    freeCache.erase(freeCache.begin());
+    if (!t->cached) {
+        CachedFlagMismatch();
+    }
+    t->cached = false;
+    return t;
+}
+
+void M2TexturesCache::TestTexturesBeforeAlloc(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                              const M2TextureSource* textureSource) {
+    for (const auto& t : allCache) {
+        if (t->Compare(side, lod, lodx, lody, textureSource)) {
+            throw platform::InternalError("Internal Error (texture already exists:" + std::to_string(t->id) +
+                                          ")");
+        }
+    }
+}
+
+void M2TexturesCache::Reset() {
+    M2TextureLoader::Reset();
+    freeCache.clear();
+    allCache.clear();
+}
+
+}  // namespace planet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "data/m2_textures.h"
+
+namespace planet {
+
+// The process-wide pool and history of texture sets, shared by all planet models. A set is never destroyed:
+// handed-back sets wait in the history with their textures so that a sector seen again gets them at once.
+class M2TexturesCache {
+public:
+    // A planet keeps at least this many handed-back sets before its oldest is recycled.
+    static inline int32_t FORCED_HISTORY = 33;
+
+    // Every set ever created, in creation order. Owns the sets for the whole run.
+    static inline std::vector<std::unique_ptr<M2Textures>> allCache;
+    // The history, oldest first; every set in it has cached set.
+    static inline std::vector<M2Textures*> freeCache;
+
+    // The one entry for sectors: a ready set, or null while it is not ready (ask again next frame).
+    static M2Textures* AllocTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                     M2TextureSource* textureSource, SectorFileItem* fileCacheItem,
+                                     bool onlyFromCache);
+    // A sector hands its set back into the history.
+    static void FreeTextures(M2Textures* t);
+    // A blank or recycled set for the loader: other planets' sets first, then a new one while this planet's
+    // history is not longer than FORCED_HISTORY, else this planet's oldest.
+    static M2Textures* AllocTexturesForLoading(const M2TextureSource* textureSource);
+    // Diagnostic: raises when a set with this identity already exists.
+    static void TestTexturesBeforeAlloc(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                        const M2TextureSource* textureSource);
+
+    // Forgets every set (tests; the running application never calls it).
+    static void Reset();
+};
+
+}  // namespace planet
