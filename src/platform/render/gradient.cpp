@@ -1,0 +1,78 @@
+#include "platform/render/gradient.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Index of the first key with time > t, over keys sorted by time.
+template <typename Key>
+size_t UpperKey(const std::vector<Key>& keys, float t) {
+    return static_cast<size_t>(
+        std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.Time; }) -
+        keys.begin());
+}
+
+template <typename Key>
+float Fraction(const Key& lo, const Key& hi, float t) {
+    const float span = hi.Time - lo.Time;
+    return span > 0.0f ? (t - lo.Time) / span : 1.0f;
+}
+
+}  // namespace
+
+Gradient::Gradient() {
+    SetKeys({{Color::White(), 0.0f}, {Color::White(), 1.0f}}, {{1.0f, 0.0f}, {1.0f, 1.0f}});
+}
+
+Gradient::Gradient(const std::vector<GradientColorKey>& colorKeys,
+                   const std::vector<GradientAlphaKey>& alphaKeys) {
+    SetKeys(colorKeys, alphaKeys);
+}
+
+void Gradient::SetKeys(const std::vector<GradientColorKey>& colorKeys,
+                       const std::vector<GradientAlphaKey>& alphaKeys) {
+    colorKeys_.assign(colorKeys.begin(), colorKeys.end());
+    alphaKeys_.assign(alphaKeys.begin(), alphaKeys.end());
+    std::stable_sort(colorKeys_.begin(), colorKeys_.end(),
+                     [](const GradientColorKey& x, const GradientColorKey& y) { return x.Time < y.Time; });
+    std::stable_sort(alphaKeys_.begin(), alphaKeys_.end(),
+                     [](const GradientAlphaKey& x, const GradientAlphaKey& y) { return x.Time < y.Time; });
+}
+
+Color Gradient::Evaluate(float t) const {
+    t = std::clamp(t, 0.0f, 1.0f);
+
+    Color result = Color::White();
+    if (!colorKeys_.empty()) {
+        const size_t hi = UpperKey(colorKeys_, t);
+        if (hi == 0) {
+            result = colorKeys_.front().Color;
+        } else if (hi == colorKeys_.size()) {
+            result = colorKeys_.back().Color;
+        } else {
+            const auto& lo = colorKeys_[hi - 1];
+            const auto& up = colorKeys_[hi];
+            result = Color::Lerp(lo.Color, up.Color, Fraction(lo, up, t));
+        }
+    }
+
+    float alpha = 1.0f;
+    if (!alphaKeys_.empty()) {
+        const size_t hi = UpperKey(alphaKeys_, t);
+        if (hi == 0) {
+            alpha = alphaKeys_.front().Alpha;
+        } else if (hi == alphaKeys_.size()) {
+            alpha = alphaKeys_.back().Alpha;
+        } else {
+            const auto& lo = alphaKeys_[hi - 1];
+            const auto& up = alphaKeys_[hi];
+            alpha = lo.Alpha + (up.Alpha - lo.Alpha) * Fraction(lo, up, t);
+        }
+    }
+    result.a = alpha;
+    return result;
+}
+
+}  // namespace platform

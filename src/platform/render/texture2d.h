@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/render/color.h"
+#include "platform/render/render_resource.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Pixel layouts. Bytes are stored in R, G, B(, A) order for every colour format, so RGBA32 and ARGB32 differ
+// only in name; Alpha8 keeps alpha alone.
+enum class TextureFormat { Alpha8, RGB24, RGBA32, ARGB32 };
+
+enum class TextureWrapMode { Repeat, Clamp };
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+
+// A 2D texture with CPU-side pixels. Rows are stored bottom row first, so texture coordinate (0, 0) is the
+// image's bottom-left pixel. Pixel writes (SetPixel, SetPixels) reach the GPU only after Apply; LoadImage
+// and Reinitialize count as applied.
+class Texture2D : public RenderResource {
+public:
+    static constexpr int MAX_SIZE = 16384;
+    // Larger JPEG images are refused before decoding.
+    static constexpr int MAX_DECODE_SIZE = 4096;
+
+    // Throws std::invalid_argument for a size outside 1..MAX_SIZE.
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
+              bool linear = false);
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
+
+    std::string Name;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TextureFormat Format() const { return format_; }
+    bool HasMipmaps() const { return mipChain_; }
+    // Levels a full chain has for the current size; 1 without mipmaps.
+    int MipmapCount() const;
+    // True for data textures (no sRGB decoding).
+    bool IsLinear() const { return linear_; }
+
+    TextureWrapMode GetWrapMode() const { return wrapMode_; }
+    void SetWrapMode(TextureWrapMode mode);
+    FilterMode GetFilterMode() const { return filterMode_; }
+    void SetFilterMode(FilterMode mode);
+    int GetAnisoLevel() const { return anisoLevel_; }
+    void SetAnisoLevel(int level);
+
+    // New size, format and mip switch; pixels become transparent black. Throws like the constructor.
+    void Reinitialize(int width, int height, TextureFormat format, bool mipChain);
+
+    // Out-of-range coordinates wrap or clamp by the wrap mode. Alpha8 reads as (1, 1, 1, alpha).
+    Color GetPixel(int x, int y) const;
+    // Out-of-range coordinates are ignored.
+    void SetPixel(int x, int y, const Color& color);
+    // Row-major, bottom row first.
+    std::vector<Color> GetPixels() const;
+    // The same into a caller's buffer, reusing its storage.
+    void GetPixels(std::vector<Color>& out) const;
+    // Throws std::invalid_argument unless there is exactly one colour per pixel.
+    void SetPixels(std::span<const Color> colors);
+
+    // Marks the pixels for upload; the backend rebuilds the mip chain when asked and the texture has one.
+    void Apply(bool updateMipmaps = true);
+    bool MipmapsRequested() const { return updateMipmaps_; }
+
+    // Decodes a JPEG image, taking its size and RGB24 format (the mip switch stays). Returns false and leaves
+    // the texture unchanged for empty or non-JPEG data, an image wider or taller than MAX_DECODE_SIZE, or a
+    // decoding failure.
+    bool LoadImage(std::span<const uint8_t> data);
+
+    // Tightly packed rows, bottom row first.
+    std::span<const uint8_t> RawData() const { return pixels_; }
+
+    static int BytesPerPixel(TextureFormat format);
+
+private:
+    size_t Offset(int x, int y) const;
+
+    int width_;
+    int height_;
+    TextureFormat format_;
+    bool mipChain_;
+    bool linear_;
+    TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
+    FilterMode filterMode_ = FilterMode::Bilinear;
+    int anisoLevel_ = 1;
+    bool updateMipmaps_ = true;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace platform
