@@ -32,6 +32,8 @@ int Wrap(int v, int size, TextureWrapMode mode) {
     return m < 0 ? m + size : m;
 }
 
+}  // namespace
+
 // One decompressor and one output buffer per thread, reused: steady decoding of same-sized images allocates
 // nothing, and a failed decode never touches the texture.
 struct JpegDecoder {
@@ -41,12 +43,18 @@ struct JpegDecoder {
     JpegDecoder() = default;
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
-    ~JpegDecoder() {
+    ~JpegDecoder() { Reset(); }
+
+    // A failed call can leave the decompressor mid-header, refusing every later image; a fresh one is cheap.
+    void Reset() {
         if (handle != nullptr) {
             tjDestroy(handle);
+            handle = nullptr;
         }
     }
 };
+
+namespace {
 
 JpegDecoder& Decoder() {
     thread_local JpegDecoder decoder;
@@ -203,6 +211,19 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
     if (decoder.handle == nullptr) {
         return false;
     }
+    const size_t bytes = Decode(decoder, data);
+    if (bytes == 0) {
+        decoder.Reset();
+        return false;
+    }
+    pixels_.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    format_ = TextureFormat::RGB24;
+    updateMipmaps_ = true;
+    Changed();
+    return true;
+}
+
+size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     int width = 0;
     int height = 0;
     int subsampling = 0;
@@ -210,33 +231,28 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
     const auto size = static_cast<unsigned long>(data.size());
     if (tjDecompressHeader3(decoder.handle, data.data(), size, &width, &height, &subsampling, &colorspace) !=
         0) {
-        return false;
+        return 0;
     }
-    // The header's size is checked before any buffer is sized from it.
+    // The declared size is checked before any buffer is sized from it.
     if (width < 1 || height < 1 || width > MAX_DECODE_SIZE || height > MAX_DECODE_SIZE) {
-        return false;
+        return 0;
     }
     const size_t bytes = ByteCount(width, height, TextureFormat::RGB24);
     if (decoder.buffer.size() < bytes) {
         decoder.buffer.resize(bytes);
     }
     // Bottom-up output stores the image's last row first, matching the texture's row order. The scan limit
-    // keeps a hostile progressive file from costing unbounded time.
+    // keeps a hostile progressive file from costing unbounded time. Warnings (extraneous bytes, a missing
+    // tail) still leave a complete picture, as image viewers show it.
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
     if (tjDecompress2(decoder.handle, data.data(), size, decoder.buffer.data(), width, 0, height, TJPF_RGB,
                       flags) != 0 &&
         tjGetErrorCode(decoder.handle) != TJERR_WARNING) {
-        // Warnings (extraneous bytes, a missing tail) still leave a complete picture, as image viewers show
-        // it.
-        return false;
+        return 0;
     }
     width_ = width;
     height_ = height;
-    format_ = TextureFormat::RGB24;
-    pixels_.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
-    updateMipmaps_ = true;
-    Changed();
-    return true;
+    return bytes;
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+struct JpegDecoder;
+
 // Pixel layouts. Bytes are stored in R, G, B(, A) order for every colour format, so RGBA32 and ARGB32 differ
 // only in name; Alpha8 keeps alpha alone.
 enum class TextureFormat { Alpha8, RGB24, RGBA32, ARGB32 };
@@ -81,6 +83,9 @@ public:
 
 private:
     size_t Offset(int x, int y) const;
+    // Decodes into the decoder's buffer and takes the image's size; returns the byte count, 0 on failure
+    // (size untouched).
+    size_t Decode(JpegDecoder& decoder, std::span<const uint8_t> data);
 
     int width_;
     int height_;

@@ -1,0 +1,226 @@
+#include "platform/render/texture2d.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+using platform::Color;
+using platform::Color32;
+using platform::Texture2D;
+using platform::TextureFormat;
+using platform::TextureWrapMode;
+
+namespace {
+
+// Encodes top-down RGB rows as a 4:4:4 JPEG at full quality, so solid 8x8-aligned areas decode almost
+// exactly.
+std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<uint8_t>& rgbTopDown) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc =
+        tjCompress2(handle, rgbTopDown.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 100, 0);
+    std::vector<uint8_t> bytes;
+    if (rc == 0) {
+        bytes.assign(out, out + size);
+    }
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+std::vector<uint8_t> SolidJpeg(int width, int height, Color32 c) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < width * height; ++i) {
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+    return EncodeJpeg(width, height, rgb);
+}
+
+// Top half `top`, bottom half `bottom`.
+std::vector<uint8_t> TwoColourJpeg(int width, int height, Color32 top, Color32 bottom) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; ++y) {
+        const Color32 c = y < height / 2 ? top : bottom;
+        for (int x = 0; x < width; ++x) {
+            rgb.insert(rgb.end(), {c.r, c.g, c.b});
+        }
+    }
+    return EncodeJpeg(width, height, rgb);
+}
+
+// Rewrites the frame header's declared size (baseline SOF0, as tjCompress2 writes it).
+void PatchDeclaredSize(std::vector<uint8_t>& jpeg, int width, int height) {
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height & 0xFF);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width & 0xFF);
+            return;
+        }
+    }
+    FAIL() << "no SOF0 marker";
+}
+
+void ExpectNear(const Color32& actual, const Color32& expected) {
+    EXPECT_NEAR(actual.r, expected.r, 3);
+    EXPECT_NEAR(actual.g, expected.g, 3);
+    EXPECT_NEAR(actual.b, expected.b, 3);
+    EXPECT_EQ(actual.a, 255);
+}
+
+}  // namespace
+
+TEST(Texture2D, LoadImageTakesSizeFormatAndColour) {
+    Texture2D texture(4, 4, TextureFormat::RGB24, true);
+    const Color32 colour(30, 59, 117);
+    ASSERT_TRUE(texture.LoadImage(SolidJpeg(24, 16, colour)));
+    EXPECT_EQ(texture.Width(), 24);
+    EXPECT_EQ(texture.Height(), 16);
+    EXPECT_EQ(texture.Format(), TextureFormat::RGB24);
+    EXPECT_TRUE(texture.HasMipmaps());
+    EXPECT_EQ(texture.RawData().size(), 24u * 16u * 3u);
+    ExpectNear(Color32(texture.GetPixel(0, 0)), colour);
+    ExpectNear(Color32(texture.GetPixel(23, 15)), colour);
+}
+
+TEST(Texture2D, LoadImageStoresBottomRowFirstInRgbOrder) {
+    Texture2D texture(4, 4, TextureFormat::ARGB32, false);
+    const Color32 red(255, 0, 0);
+    const Color32 blue(0, 0, 255);
+    ASSERT_TRUE(texture.LoadImage(TwoColourJpeg(16, 16, red, blue)));
+    // The image's top rows are the texture's last rows: v = 1 is the top of the picture.
+    ExpectNear(Color32(texture.GetPixel(5, 15)), red);
+    ExpectNear(Color32(texture.GetPixel(5, 0)), blue);
+    const auto raw = texture.RawData();
+    EXPECT_LT(raw[0], 4);    // first stored byte: red of the bottom-left pixel
+    EXPECT_GT(raw[2], 250);  // its blue
+    EXPECT_EQ(texture.Format(), TextureFormat::RGB24);
+    EXPECT_FALSE(texture.HasMipmaps());
+}
+
+TEST(Texture2D, LoadImageRefusesBadDataAndLeavesTextureUnchanged) {
+    const std::vector<uint8_t> good = SolidJpeg(16, 16, Color32(200, 100, 50));
+    std::vector<uint8_t> wide = good;
+    PatchDeclaredSize(wide, 4097, 16);
+    std::vector<uint8_t> tall = good;
+    PatchDeclaredSize(tall, 16, 4097);
+    std::vector<uint8_t> huge = good;
+    PatchDeclaredSize(huge, 65535, 65535);
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
+    std::vector<uint8_t> soiThenJunk = {0xFF, 0xD8, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'};
+
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& data;
+    } cases[] = {{"empty", {}},
+                 {"text", text},
+                 {"png", png},
+                 {"soi then junk", soiThenJunk},
+                 {"truncated header", headerOnly},
+                 {"too wide", wide},
+                 {"too tall", tall},
+                 {"huge", huge}};
+
+    for (const auto& c : cases) {
+        Texture2D texture(2, 3, TextureFormat::RGBA32, false);
+        texture.SetPixel(1, 2, Color(1.0f, 0.0f, 1.0f, 1.0f));
+        texture.Apply();
+        const uint64_t version = texture.Version();
+        EXPECT_FALSE(texture.LoadImage(c.data)) << c.name;
+        EXPECT_EQ(texture.Width(), 2) << c.name;
+        EXPECT_EQ(texture.Height(), 3) << c.name;
+        EXPECT_EQ(texture.Format(), TextureFormat::RGBA32) << c.name;
+        EXPECT_EQ(texture.GetPixel(1, 2), Color(1.0f, 0.0f, 1.0f, 1.0f)) << c.name;
+        EXPECT_EQ(texture.Version(), version) << c.name;
+        // A refused image must not leave the shared decoder unable to read the next one.
+        EXPECT_TRUE(texture.LoadImage(good)) << c.name;
+    }
+}
+
+TEST(Texture2D, LoadImageAcceptsTheLargestSize) {
+    Texture2D texture(4, 4, TextureFormat::RGB24, false);
+    EXPECT_TRUE(texture.LoadImage(SolidJpeg(Texture2D::MAX_DECODE_SIZE, 8, Color32(10, 20, 30))));
+    EXPECT_EQ(texture.Width(), Texture2D::MAX_DECODE_SIZE);
+}
+
+TEST(Texture2D, RepeatedDecodeOfOneSizeReusesPixelStorage) {
+    Texture2D texture(4, 4, TextureFormat::RGB24, true);
+    ASSERT_TRUE(texture.LoadImage(SolidJpeg(32, 32, Color32(0, 255, 0))));
+    const uint8_t* storage = texture.RawData().data();
+    const uint64_t version = texture.Version();
+    ASSERT_TRUE(texture.LoadImage(SolidJpeg(32, 32, Color32(255, 255, 255))));
+    EXPECT_EQ(texture.RawData().data(), storage);
+    EXPECT_GT(texture.Version(), version);
+    ExpectNear(Color32(texture.GetPixel(3, 3)), Color32(255, 255, 255));
+}
+
+TEST(Texture2D, PixelWritesReachTheBackendOnlyOnApply) {
+    Texture2D texture(2, 2, TextureFormat::RGBA32, true);
+    const uint64_t created = texture.Version();
+    texture.SetPixels(std::vector<Color>(4, Color(0.0f, 0.5f, 1.0f, 0.25f)));
+    texture.SetPixel(0, 0, Color::Red());
+    EXPECT_EQ(texture.Version(), created);
+    texture.Apply(false);
+    EXPECT_EQ(texture.Version(), created + 1);
+    EXPECT_FALSE(texture.MipmapsRequested());
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    EXPECT_EQ(texture.Version(), created + 2);
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    EXPECT_EQ(texture.Version(), created + 2);
+}
+
+TEST(Texture2D, PixelsRoundTripPerFormat) {
+    const Color c(30.0f / 255.0f, 59.0f / 255.0f, 117.0f / 255.0f, 128.0f / 255.0f);
+    const struct {
+        TextureFormat format;
+        Color expected;
+    } cases[] = {
+        {TextureFormat::RGBA32, c},
+        {TextureFormat::ARGB32, c},
+        {TextureFormat::RGB24, Color(c.r, c.g, c.b, 1.0f)},
+        {TextureFormat::Alpha8, Color(1.0f, 1.0f, 1.0f, c.a)},
+    };
+    for (const auto& k : cases) {
+        Texture2D texture(3, 2, k.format, false);
+        std::vector<Color> pixels(6, Color::Clear());
+        pixels[4] = c;  // (1, 1)
+        texture.SetPixels(pixels);
+        const std::vector<Color> back = texture.GetPixels();
+        ASSERT_EQ(back.size(), 6u);
+        EXPECT_EQ(back[4], k.expected);
+        EXPECT_EQ(texture.GetPixel(1, 1), k.expected);
+        EXPECT_EQ(texture.RawData().size(), 6u * static_cast<size_t>(Texture2D::BytesPerPixel(k.format)));
+    }
+}
+
+TEST(Texture2D, OutOfRangeReadsFollowTheWrapMode) {
+    Texture2D texture(4, 1, TextureFormat::RGB24, false);
+    for (int x = 0; x < 4; ++x) {
+        texture.SetPixel(x, 0, Color(static_cast<float>(x) / 255.0f, 0.0f, 0.0f));
+    }
+    texture.SetPixel(7, 0, Color::White());  // ignored
+    EXPECT_EQ(Color32(texture.GetPixel(5, 0)).r, 1);
+    EXPECT_EQ(Color32(texture.GetPixel(-1, 3)).r, 3);
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    EXPECT_EQ(Color32(texture.GetPixel(5, 0)).r, 3);
+    EXPECT_EQ(Color32(texture.GetPixel(-1, -2)).r, 0);
+}
+
+TEST(Texture2D, SizeAndPixelCountAreChecked) {
+    EXPECT_THROW(Texture2D(0, 4), std::invalid_argument);
+    EXPECT_THROW(Texture2D(4, Texture2D::MAX_SIZE + 1), std::invalid_argument);
+    Texture2D texture(2, 2);
+    EXPECT_THROW(texture.SetPixels(std::vector<Color>(3)), std::invalid_argument);
+    texture.Reinitialize(1, 64, TextureFormat::ARGB32, false);
+    EXPECT_EQ(texture.RawData().size(), 64u * 4u);
+    EXPECT_EQ(texture.MipmapCount(), 1);
+    texture.Reinitialize(256, 100, TextureFormat::RGBA32, true);
+    EXPECT_EQ(texture.MipmapCount(), 9);
+}
