@@ -1,12 +1,16 @@
 #include "engine/m2_mesh_source.h"
 
 #include "data/m2_textures.h"
+#include "engine/m2_mesh.h"
 #include "engine/sector_key.h"
 #include "platform/core/errors.h"
+#include "platform/render/mesh.h"
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace planet {
@@ -84,6 +88,87 @@ float M2MeshSource::SkirtScale(int lod) {
 
 namespace {
 
+constexpr int G = M2MeshSource::GRID_SIZE;
+constexpr int ROW = G + 1;
+constexpr size_t VERTEX_COUNT = M2MeshSource::VERTEX_COUNT;
+constexpr size_t INDEX_COUNT = M2MeshSource::INDEX_COUNT;
+constexpr size_t EXT_VERTEX_COUNT = M2MeshSource::EXT_VERTEX_COUNT;
+constexpr size_t EXT_INDEX_COUNT = M2MeshSource::EXT_INDEX_COUNT;
+// Room for the longest mesh name, so renaming a reused mesh allocates nothing.
+constexpr size_t NAME_CAPACITY = 48;
+
+// Two triangles per cell; with the grid layout of every face, (B - A) x (C - A) points away from the centre.
+constexpr std::array<uint32_t, INDEX_COUNT> SurfaceIndices() {
+    std::array<uint32_t, INDEX_COUNT> indices{};
+    size_t n = 0;
+    for (int j = 0; j < G; ++j) {
+        for (int i = 0; i < G; ++i) {
+            const auto k = static_cast<uint32_t>(ROW * i + j);
+            const uint32_t triangle[6] = {k, k + 1, k + ROW, k + ROW, k + 1, k + ROW + 1};
+            for (const uint32_t index : triangle) {
+                indices[n++] = index;
+            }
+        }
+    }
+    return indices;
+}
+
+// Two triangles per border step, facing away from the sector's middle.
+constexpr std::array<uint32_t, EXT_INDEX_COUNT> SkirtIndices() {
+    std::array<uint32_t, EXT_INDEX_COUNT> indices{};
+    constexpr auto border = static_cast<uint32_t>(M2MeshSource::BORDER_COUNT);
+    size_t n = 0;
+    for (uint32_t p = 0; p < border; ++p) {
+        const uint32_t q = (p + 1) % border;
+        const uint32_t triangle[6] = {2 * p, 2 * p + 1, 2 * q, 2 * q, 2 * p + 1, 2 * q + 1};
+        for (const uint32_t index : triangle) {
+            indices[n++] = index;
+        }
+    }
+    return indices;
+}
+
+constexpr std::array<uint32_t, INDEX_COUNT> SURFACE_INDICES = SurfaceIndices();
+constexpr std::array<uint32_t, EXT_INDEX_COUNT> SKIRT_INDICES = SkirtIndices();
+
+std::shared_ptr<platform::Mesh> NewMesh() {
+    auto mesh = std::make_shared<platform::Mesh>();
+    mesh->Name.reserve(NAME_CAPACITY);
+    return mesh;
+}
+
+void SetName(platform::Mesh& mesh, const char* prefix, int side, int lod, int lodx, int lody) {
+    char name[NAME_CAPACITY];
+    std::snprintf(name, sizeof(name), "%sS%dL%dX%dY%d", prefix, side, lod, lodx, lody);
+    mesh.Name.assign(name);
+}
+
+// The channels a rebuild can write over without emptying the mesh first.
+bool HasSurfaceLayout(const platform::Mesh& mesh, size_t vertexCount, size_t indexCount) {
+    return mesh.Triangles().size() == indexCount && mesh.Vertices().size() == vertexCount &&
+           mesh.Normals().size() == vertexCount && mesh.UV().size() == vertexCount &&
+           mesh.UV2().size() == vertexCount && mesh.Tangents().size() == vertexCount;
+}
+
+// The channels an update rewrites or reads (uv2 stays as it is).
+bool HasUpdatableLayout(const platform::Mesh& mesh, size_t vertexCount, size_t indexCount) {
+    return mesh.Triangles().size() == indexCount && mesh.Vertices().size() == vertexCount &&
+           mesh.Normals().size() == vertexCount && mesh.UV().size() == vertexCount &&
+           mesh.Tangents().size() == vertexCount;
+}
+
+void SetAll(platform::Mesh& mesh, std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+            std::span<const glm::vec2> uv, std::span<const glm::vec2> uv2,
+            std::span<const glm::vec4> tangents, std::span<const uint32_t> indices) {
+    mesh.SetVertices(positions);
+    mesh.SetNormals(normals);
+    mesh.SetUV(uv);
+    mesh.SetUV2(uv2);
+    mesh.SetTangents(tangents);
+    mesh.SetTriangles(indices);
+    mesh.RecalculateBounds();
+}
+
 // A unit vector perpendicular to unit vector n, for vertices whose triangles give no tangent direction.
 glm::vec3 AnyPerpendicular(const glm::vec3& n) {
     const glm::vec3 axis = std::fabs(n.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
@@ -91,6 +176,161 @@ glm::vec3 AnyPerpendicular(const glm::vec3& n) {
 }
 
 }  // namespace
+
+void M2MeshSource::CreateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx, int lody, float cldExtends,
+                                    const M2Textures* useTextures) {
+    // The placement is checked before any mesh is touched, so a wrong set leaves the meshes as they were.
+    float uvX = 0.0f;
+    float uvY = 0.0f;
+    float uvSize = 0.0f;
+    PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+
+    if (m2mesh.mesh && m2mesh.meshCld) {
+        const bool reusable = HasSurfaceLayout(*m2mesh.mesh, VERTEX_COUNT, INDEX_COUNT) &&
+                              m2mesh.meshCld->Vertices().size() == VERTEX_COUNT;
+        if (!reusable) {
+            m2mesh.mesh->Clear();
+            m2mesh.meshCld->Clear();
+        }
+    } else {
+        m2mesh.mesh = NewMesh();
+        if (m2mesh.meshCld) {
+            m2mesh.meshCld->Clear();
+        }
+    }
+
+    m2mesh.uvX = uvX;
+    m2mesh.uvY = uvY;
+    m2mesh.uvSize = uvSize;
+
+    const SectorFaceRange range = FaceRange(lod, lodx, lody);
+    const float step = 2.0f / static_cast<float>(IntPow(2, lod));
+    for (int i = 0; i <= G; ++i) {
+        for (int j = 0; j <= G; ++j) {
+            const auto k = static_cast<size_t>(ROW * i + j);
+            const glm::vec2 ab = GridFraction(side, i, j, G);
+            const glm::vec3 normal = SpherePoint(side, range.uLo + step * ab.x, range.vLo + step * ab.y);
+            normals_[k] = normal;
+            positions_[k] = normal;
+            cldPositions_[k] = normal * cldExtends;
+            uv_[k] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
+            uv2_[k] = ab;
+        }
+    }
+    std::copy(SURFACE_INDICES.begin(), SURFACE_INDICES.end(), indices_.begin());
+    SolveTangents(positions_, normals_, uv_, tangents_, indices_, static_cast<int>(INDEX_COUNT),
+                  static_cast<int>(VERTEX_COUNT));
+
+    platform::Mesh& surface = *m2mesh.mesh;
+    SetName(surface, "M2Mesh", side, lod, lodx, lody);
+    SetAll(surface, positions_, normals_, uv_, uv2_, tangents_, indices_);
+
+    if (!m2mesh.meshCld) {
+        m2mesh.meshCld = NewMesh();
+    }
+    platform::Mesh& cloud = *m2mesh.meshCld;
+    SetName(cloud, "M2MeshCld", side, lod, lodx, lody);
+    SetAll(cloud, cldPositions_, normals_, uv_, uv2_, tangents_, indices_);
+}
+
+void M2MeshSource::UpdateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx, int lody,
+                                    const M2Textures* useTextures) {
+    if (!m2mesh.mesh || !m2mesh.meshCld) {
+        throw platform::InternalError("empty mesh cannot be updated");
+    }
+    platform::Mesh& surface = *m2mesh.mesh;
+    platform::Mesh& cloud = *m2mesh.meshCld;
+    if (!HasUpdatableLayout(surface, VERTEX_COUNT, INDEX_COUNT) || cloud.Vertices().size() != VERTEX_COUNT) {
+        throw platform::InternalError("mesh cannot be updated");
+    }
+    float uvX = 0.0f;
+    float uvY = 0.0f;
+    float uvSize = 0.0f;
+    PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+    m2mesh.uvX = uvX;
+    m2mesh.uvY = uvY;
+    m2mesh.uvSize = uvSize;
+
+    for (int i = 0; i <= G; ++i) {
+        for (int j = 0; j <= G; ++j) {
+            const glm::vec2 ab = GridFraction(side, i, j, G);
+            uv_[static_cast<size_t>(ROW * i + j)] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
+        }
+    }
+    // The mesh's own index list is copied out first: a channel cannot be set from its own storage.
+    std::copy(surface.Triangles().begin(), surface.Triangles().end(), indices_.begin());
+    SolveTangents(surface.Vertices(), surface.Normals(), uv_, tangents_, indices_,
+                  static_cast<int>(INDEX_COUNT), static_cast<int>(VERTEX_COUNT));
+
+    for (platform::Mesh* target : {&surface, &cloud}) {
+        target->SetUV(uv_);
+        target->SetTangents(tangents_);
+        target->SetTriangles(indices_);
+        target->RecalculateBounds();
+    }
+}
+
+void M2MeshSource::CreateSectorMeshExtension(M2Mesh& m2mesh, int lod) {
+    // The skirt copies the surface's border, so that must be complete.
+    if (!m2mesh.mesh) {
+        throw platform::InternalError("empty mesh cannot be updated");
+    }
+    const platform::Mesh& surface = *m2mesh.mesh;
+    if (!HasSurfaceLayout(surface, VERTEX_COUNT, INDEX_COUNT)) {
+        throw platform::InternalError("mesh cannot be updated");
+    }
+
+    if (m2mesh.meshExt) {
+        if (!HasSurfaceLayout(*m2mesh.meshExt, EXT_VERTEX_COUNT, EXT_INDEX_COUNT)) {
+            m2mesh.meshExt->Clear();
+        }
+    } else {
+        m2mesh.meshExt = NewMesh();
+    }
+
+    const float scale = SkirtScale(lod);
+    for (int p = 0; p < BORDER_COUNT; ++p) {
+        const auto k = static_cast<size_t>(BorderIndex(p));
+        const auto top = static_cast<size_t>(2 * p);
+        const size_t bottom = top + 1;
+        const glm::vec3 position = surface.Vertices()[k];
+        extPositions_[top] = position;
+        extPositions_[bottom] = position * scale;
+        for (const size_t e : {top, bottom}) {
+            extNormals_[e] = surface.Normals()[k];
+            extUv_[e] = surface.UV()[k];
+            extUv2_[e] = surface.UV2()[k];
+            extTangents_[e] = surface.Tangents()[k];
+        }
+    }
+
+    platform::Mesh& skirt = *m2mesh.meshExt;
+    skirt.Name.assign("M2MeshExt");
+    SetAll(skirt, extPositions_, extNormals_, extUv_, extUv2_, extTangents_, SKIRT_INDICES);
+}
+
+void M2MeshSource::UpdateSectorMeshExtension(M2Mesh& m2mesh, int /*lod*/) {
+    if (!m2mesh.meshExt || !m2mesh.mesh) {
+        throw platform::InternalError("empty mesh cannot be updated");
+    }
+    const platform::Mesh& surface = *m2mesh.mesh;
+    platform::Mesh& skirt = *m2mesh.meshExt;
+    if (!HasUpdatableLayout(skirt, EXT_VERTEX_COUNT, EXT_INDEX_COUNT) ||
+        surface.UV().size() != VERTEX_COUNT || surface.Tangents().size() != VERTEX_COUNT) {
+        throw platform::InternalError("mesh cannot be updated");
+    }
+    for (int p = 0; p < BORDER_COUNT; ++p) {
+        const auto k = static_cast<size_t>(BorderIndex(p));
+        for (const auto e : {static_cast<size_t>(2 * p), static_cast<size_t>(2 * p + 1)}) {
+            extUv_[e] = surface.UV()[k];
+            extTangents_[e] = surface.Tangents()[k];
+        }
+    }
+    skirt.SetUV(extUv_);
+    skirt.SetTangents(extTangents_);
+    skirt.SetTriangles(SKIRT_INDICES);
+    skirt.RecalculateBounds();
+}
 
 void M2MeshSource::SolveTangents(std::span<const glm::vec3> vertices, std::span<const glm::vec3> normals,
                                  std::span<const glm::vec2> uv, std::span<glm::vec4> tangents,

@@ -71,6 +71,22 @@ public:
     static int BorderIndex(int p);
     // Radius factor of the skirt's lower edge at `lod`: 0.9 at lod 0, its depth halving per level.
     static float SkirtScale(int lod);
+
+private:
+    // Working copies of one sector's channels, filled here and copied into the meshes' own storage, so a
+    // rebuild allocates nothing.
+    std::array<glm::vec3, VERTEX_COUNT> positions_{};
+    std::array<glm::vec3, VERTEX_COUNT> cldPositions_{};
+    std::array<glm::vec3, VERTEX_COUNT> normals_{};
+    std::array<glm::vec2, VERTEX_COUNT> uv_{};
+    std::array<glm::vec2, VERTEX_COUNT> uv2_{};
+    std::array<glm::vec4, VERTEX_COUNT> tangents_{};
+    std::array<uint32_t, INDEX_COUNT> indices_{};
+    std::array<glm::vec3, EXT_VERTEX_COUNT> extPositions_{};
+    std::array<glm::vec3, EXT_VERTEX_COUNT> extNormals_{};
+    std::array<glm::vec2, EXT_VERTEX_COUNT> extUv_{};
+    std::array<glm::vec2, EXT_VERTEX_COUNT> extUv2_{};
+    std::array<glm::vec4, EXT_VERTEX_COUNT> extTangents_{};
 };
 
 }  // namespace planet
