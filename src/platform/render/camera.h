@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/behaviour.h"
+#include "platform/render/color.h"
+#include "platform/render/component_registry.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+// A view into the scene. The camera looks along its object's +z (world space is left-handed). Its matrices
+// follow OpenGL: camera space looks down -z and clip depth runs -1..1.
+class Camera : public Behaviour {
+public:
+    static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
+
+    Camera();
+    Camera(const Camera& other);
+    ~Camera() override;
+
+    // The first active and enabled camera, in creation order, whose object is tagged "MainCamera"; or null.
+    static Camera* Main();
+    // Every live camera in creation order, enabled or not; the renderer filters and orders by Depth.
+    static const std::vector<Camera*>& All() { return ComponentRegistry<Camera>::All(); }
+
+    // Size in pixels of what cameras render into; the host sets it when the window changes.
+    static void SetTargetSize(int width, int height);
+    static int TargetWidth();
+    static int TargetHeight();
+
+    // Vertical, degrees.
+    float FieldOfView() const { return fieldOfView_; }
+    void SetFieldOfView(float degrees);
+    float NearClipPlane() const { return nearClip_; }
+    void SetNearClipPlane(float distance);
+    float FarClipPlane() const { return farClip_; }
+    void SetFarClipPlane(float distance);
+    // Width over height: set explicitly, or following the target size.
+    float Aspect() const;
+    void SetAspect(float aspect);
+    // Follows the target size again.
+    void ResetAspect();
+
+    // Cameras render in increasing depth.
+    float Depth() const { return depth_; }
+    void SetDepth(float depth);
+    CameraClearFlags ClearFlags() const { return clearFlags_; }
+    void SetClearFlags(CameraClearFlags flags);
+    const Color& BackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(const Color& color);
+    // Bit n set: objects on layer n are drawn.
+    uint32_t CullingMask() const { return cullingMask_; }
+    void SetCullingMask(uint32_t mask);
+
+    // World to camera space: the inverse of the camera's world position and rotation (scale ignored) with z
+    // negated, so that a point ahead of the camera has negative z. Negating its third row gives +z forward.
+    glm::mat4 WorldToCameraMatrix() const;
+    // Replaces the matrix computed from the transform (a head pose, one eye of a stereo pair).
+    void SetWorldToCameraMatrix(const glm::mat4& matrix);
+    void ResetWorldToCameraMatrix();
+    // Perspective from the field of view, aspect and clip planes.
+    glm::mat4 ProjectionMatrix() const;
+
+    // Grows on every change of the settings above (the transform has its own).
+    uint64_t Version() const { return version_; }
+
+private:
+    float fieldOfView_ = 60.0f;
+    float nearClip_ = 0.3f;
+    float farClip_ = 1000.0f;
+    float aspect_ = 0.0f;  // 0: follow the target size
+    float depth_ = 0.0f;
+    CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
+    Color backgroundColor_ = Color::Black();
+    uint32_t cullingMask_ = 0xFFFFFFFFu;
+    std::optional<glm::mat4> worldToCamera_;
+    uint64_t version_ = 1;
+};
+
+}  // namespace platform

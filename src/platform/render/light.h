@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/core/behaviour.h"
+#include "platform/render/color.h"
+#include "platform/render/component_registry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+enum class LightType { Directional, Point, Spot };
+
+// A light source. A directional light shines along its object's +z; point and spot lights sit at its
+// position (a spot cone opens along +z).
+class Light : public Behaviour {
+public:
+    Light();
+    Light(const Light& other);
+    ~Light() override;
+
+    // Every live light in creation order, enabled or not.
+    static const std::vector<Light*>& All() { return ComponentRegistry<Light>::All(); }
+
+    LightType Type() const { return type_; }
+    void SetType(LightType type);
+    const platform::Color& Color() const { return color_; }
+    void SetColor(const platform::Color& color);
+    float Intensity() const { return intensity_; }
+    void SetIntensity(float intensity);
+    // Reach of point and spot lights, world units.
+    float Range() const { return range_; }
+    void SetRange(float range);
+    // Full cone angle of a spot light, degrees.
+    float SpotAngle() const { return spotAngle_; }
+    void SetSpotAngle(float degrees);
+
+    uint64_t Version() const { return version_; }
+
+private:
+    LightType type_ = LightType::Point;
+    platform::Color color_ = platform::Color::White();
+    float intensity_ = 1.0f;
+    float range_ = 10.0f;
+    float spotAngle_ = 30.0f;
+    uint64_t version_ = 1;
+};
+
+}  // namespace platform

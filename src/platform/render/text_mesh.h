@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/render/color.h"
+#include "platform/render/component_registry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Which point of the text block sits at the object's origin.
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
+// How lines line up with each other inside the block.
+enum class TextAlignment { Left, Center, Right };
+
+// Text laid out in its object's xy plane (x right, y up), read by a viewer looking along the object's +z.
+// A line is CharacterSize × FontSize / 10 world units high before the object's scale.
+class TextMesh : public Component {
+public:
+    static constexpr int DEFAULT_FONT_SIZE = 13;
+
+    TextMesh();
+    TextMesh(const TextMesh& other);
+    ~TextMesh() override;
+
+    static const std::vector<TextMesh*>& All() { return ComponentRegistry<TextMesh>::All(); }
+
+    // UTF-8; '\n' breaks lines.
+    const std::string& Text() const { return text_; }
+    void SetText(std::string_view text);
+    // Glyph size in font pixels; 0 stands for DEFAULT_FONT_SIZE.
+    int FontSize() const { return fontSize_; }
+    int EffectiveFontSize() const { return fontSize_ > 0 ? fontSize_ : DEFAULT_FONT_SIZE; }
+    void SetFontSize(int size);
+    // Scales the whole text.
+    float CharacterSize() const { return characterSize_; }
+    void SetCharacterSize(float size);
+    // Line advance as a multiple of the line height.
+    float LineSpacing() const { return lineSpacing_; }
+    void SetLineSpacing(float spacing);
+    // World height of one line before the object's scale.
+    float LineHeight() const { return characterSize_ * static_cast<float>(EffectiveFontSize()) / 10.0f; }
+    TextAnchor Anchor() const { return anchor_; }
+    void SetAnchor(TextAnchor anchor);
+    TextAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TextAlignment alignment);
+    const platform::Color& Color() const { return color_; }
+    void SetColor(const platform::Color& color);
+
+    uint64_t Version() const { return version_; }
+
+private:
+    std::string text_;
+    int fontSize_ = 0;
+    float characterSize_ = 1.0f;
+    float lineSpacing_ = 1.0f;
+    TextAnchor anchor_ = TextAnchor::UpperLeft;
+    TextAlignment alignment_ = TextAlignment::Left;
+    platform::Color color_ = platform::Color::White();
+    uint64_t version_ = 1;
+};
+
+}  // namespace platform
