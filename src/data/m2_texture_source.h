@@ -1,19 +1,18 @@
 #pragma once
 
+#include "data/sector_file_cache.h"
+#include "data/source_id.h"
+#include "platform/render/color.h"
+#include "platform/render/texture2d.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "data/source_id.h"
-
-namespace platform {
-class Texture2D;
-}
-
 namespace planet {
 
 class M2Textures;
-class SectorFileCache;
+class SectorFileItem;
 
 // The per-planet producer of sector textures: downloads a sector's layers, appends them to the cache file
 // and decodes cached bytes into a texture set. Owns the default and noise textures.
@@ -21,10 +20,13 @@ class M2TextureSource {
 public:
     M2TextureSource();
     ~M2TextureSource();
+    M2TextureSource(const M2TextureSource&) = delete;
+    M2TextureSource& operator=(const M2TextureSource&) = delete;
 
-    std::string sourceName;
+    std::string sourceName;  // file name of the cache file; tags its records
     SourceID sourceID = SourceID::Unknown;
-    std::string pathCache;
+    std::string pathCache;  // must be non-empty for any texture to be created
+    // URL prefix of each layer; empty: the planet does not use the layer.
     std::string rgbFilenameBase;
     std::string normalsFilenameBase;
     std::string specFilenameBase;
@@ -32,9 +34,12 @@ public:
     std::string cloudsFilenameBase;
     bool ignoreClouds = false;
     bool ignoreNightLights = false;
-    int32_t maxLod = 0;
+    int32_t maxLod = 0;  // server numbering
     std::unique_ptr<SectorFileCache> fileCache;
+    // Scratch buffers by layer, for downloaded and cached bytes; empty before and after each use.
+    SectorData data;
 
+    // Textures created from the cache file in the current frame, and the per-frame limit.
     static inline int32_t createCounter = 0;
     static inline int32_t maxCreatePerFrame = 30;
 
@@ -46,13 +51,48 @@ public:
     std::shared_ptr<platform::Texture2D> defTexture_nrm;
     std::shared_ptr<platform::Texture2D> defTexture_nig;
     std::shared_ptr<platform::Texture2D> defTexture_cld;
+    // Shared decoding target of the specular and cloud layers.
     std::shared_ptr<platform::Texture2D> tempTexture;
     std::shared_ptr<platform::Texture2D> noiseTexture;
 
+    // The eight 1x1 defaults and the noise texture.
+    void CreateDefaultTextures();
+    static std::shared_ptr<platform::Texture2D> CreateOneOneTexture(const platform::Color& color,
+                                                                    platform::TextureFormat format);
+    static std::shared_ptr<platform::Texture2D> CreateNoiseTexture();
+
+    // Sectors deeper than maxLod - 8 get no textures.
     bool HasLod(int32_t lod) const { return maxLod - 8 >= lod; }
 
+    // Sends the requests of the sector's present layers.
+    void _LoadSectorTextureStart(M2Textures& t);
+    // False while a request runs; true when all are over, after storing a complete download.
+    bool _LoadSectorTextureFinish(M2Textures& t);
     // Make t usable: false when the sector's data is not in the cache file yet or the budget is spent.
     bool CreateSectorTexture(M2Textures& t);
+    bool CreateSectorTexture_FromCacheFile(M2Textures& t);
+
+    // Into a 32-bit ARGB texture (replaced when its size or format differ): alpha = 1 - red.
+    static void AlterSpecColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst);
+    // Into a 32-bit ARGB texture: white with the source's red as opacity.
+    static void AlterCloudColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst);
+
+    void FlushCache();
+    // The "Local Storage Issue" message.
+    static void ShowFileError(const std::string& description);
+    // Writes the sector's colour layer to a dump file; returns its path, or "NULL" without a colour layer.
+    std::string DumpSectorTexture(M2Textures& t);
+
+private:
+    const std::string& LayerBase(int layer) const;
+    bool IsLayerPresent(int layer, const SectorFileItem& item) const;
+    bool HoldsRecord(const SectorFileItem& item, int64_t fptr) const;
+    void ClearData();
+    void StoreDownloaded(M2Textures& t);
+    SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
+    void RecoverStream();
+    bool Decode(platform::Texture2D& texture, int layer, const M2Textures& t);
+    platform::Texture2D& TempTexture();
 };
 
 }  // namespace planet

@@ -1,0 +1,155 @@
+#include "data/m2_texture_loader.h"
+
+#include "app/network_monitor.h"
+#include "data/m2_texture_source.h"
+#include "data/m2_textures_cache.h"
+#include "data/sector_file_cache.h"
+#include "data/sector_file_item.h"
+#include "platform/core/errors.h"
+
+#include <algorithm>
+
+namespace planet {
+
+namespace {
+
+M2Textures* TakeMatching(std::vector<M2Textures*>& pool, int32_t side, int32_t lod, int32_t lodx,
+                         int32_t lody, const M2TextureSource* source, bool erase) {
+    auto it = std::find_if(pool.begin(), pool.end(),
+                           [&](const M2Textures* t) { return t->Compare(side, lod, lodx, lody, source); });
+    if (it == pool.end()) {
+        return nullptr;
+    }
+    M2Textures* t = *it;
+    if (erase) {
+        pool.erase(it);
+    }
+    return t;
+}
+
+}  // namespace
+
+M2Textures* M2TextureLoader::LoadSectorTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
+                                                M2TextureSource* textureSource,
+                                                SectorFileItem* fileCacheItem) {
+    if (M2Textures* t = TakeMatching(loadingPool, side, lod, lodx, lody, textureSource, false)) {
+        if (t->CheckLoading()) {
+            loadingPool.erase(std::find(loadingPool.begin(), loadingPool.end(), t));
+            t->fileCacheItem = fileCacheItem;
+            return t;
+        }
+        t->fileCacheItem = fileCacheItem;
+        t->needed = true;
+        return nullptr;
+    }
+
+    if (M2Textures* t = TakeMatching(freePool, side, lod, lodx, lody, textureSource, true)) {
+        t->fileCacheItem = fileCacheItem;
+        if (t->CheckLoading()) {
+            return t;
+        }
+        loadingPool.push_back(t);
+        t->needed = true;
+        return nullptr;
+    }
+
+    M2Textures* t;
+    if (!freePool.empty()) {
+        t = freePool.back();
+        freePool.pop_back();
+    } else {
+        t = M2TexturesCache::AllocTexturesForLoading(textureSource);
+    }
+    t->SetParams(side, lod, lodx, lody, textureSource, fileCacheItem);
+    if (t->CheckLoading()) {
+        return t;
+    }
+    t->needed = true;
+    loadingPool.push_back(t);
+    return nullptr;
+}
+
+void M2TextureLoader::ClearNeededFlags() {
+    for (M2Textures* t : loadingPool) {
+        t->needed = false;
+    }
+}
+
+void M2TextureLoader::ProcessLoading() {
+    // Count the downloads and park what nobody asked for. Downloading sets are never parked, so a started
+    // download always reaches the cache file even when its sector is gone.
+    int n = 0;
+    for (size_t i = loadingPool.size(); i-- > 0;) {
+        M2Textures* t = loadingPool[i];
+        if (t->loading) {
+            ++n;
+            continue;
+        }
+        if (t->needed) {
+            continue;
+        }
+        if (t->cached) {
+            throw platform::InternalError("Internal Error (cached flag mismatch)");
+        }
+        loadingPool.erase(loadingPool.begin() + static_cast<std::ptrdiff_t>(i));
+        freePool.push_back(t);
+        t->fileCacheItem = nullptr;
+    }
+
+    const size_t size = loadingPool.size();
+    for (size_t i = 0; i < size; ++i) {
+        M2Textures* t = loadingPool[i];
+        if (t->loading && t->textureSource->_LoadSectorTextureFinish(*t)) {
+            --n;
+            // Creates the textures now if the budget allows; the sector collects the set on its next request.
+            t->CheckLoading();
+        }
+    }
+
+    if (static_cast<size_t>(n) < size && n <= 2 && NetworkMonitor::Available()) {
+        for (size_t i = 0; i < size && n <= 2; ++i) {
+            M2Textures* t = loadingPool[i];
+            if (t->loading || t->fileCacheItem == nullptr) {
+                continue;
+            }
+            if (t->fileCacheItem->onlyHeader || t->fileCacheItem->datafptr != -1) {
+                continue;
+            }
+            t->textureSource->_LoadSectorTextureStart(*t);
+            ++n;
+        }
+    }
+
+    UpdateStatus(size);
+}
+
+void M2TextureLoader::UpdateStatus(size_t size) {
+    // The text only changes when the set of downloads does; rebuilding it every frame would allocate.
+    statusScratch.clear();
+    for (size_t i = 0; i < size; ++i) {
+        const M2Textures* t = loadingPool[i];
+        if (t->loading) {
+            statusScratch.push_back({t->side, t->lod, t->lodx, t->lody});
+        }
+    }
+    if (statusScratch == statusKeys && (!statusKeys.empty() || strLoading.empty())) {
+        return;
+    }
+    statusKeys.swap(statusScratch);
+    strLoading.clear();
+    for (const auto& k : statusKeys) {
+        strLoading.append(SectorFileCache::BuildName(k[0], k[1], k[2], k[3]));
+        strLoading.append("\n");
+    }
+}
+
+void M2TextureLoader::Reset() {
+    loadingPool.clear();
+    freePool.clear();
+    strLoading.clear();
+    strLoading2.clear();
+    statusKeys.clear();
+    statusScratch.clear();
+}
+
+}  // namespace planet

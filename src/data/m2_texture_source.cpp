@@ -1,0 +1,478 @@
+#include "data/m2_texture_source.h"
+
+#include "app/message_box.h"
+#include "app/network_monitor.h"
+#include "data/m2_textures.h"
+#include "data/noise_texture.h"
+#include "data/sector_data_flags.h"
+#include "data/sector_file_cache.h"
+#include "data/sector_file_item.h"
+#include "data/x_noise.h"
+#include "platform/core/errors.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/io/http_request.h"
+#include "platform/render/texture2d.h"
+#include "platform/report/report.h"
+
+#include <turbojpeg.h>
+
+#include <fstream>
+
+namespace planet {
+
+namespace {
+
+constexpr int LayerCount = SECTOR_LAYER_COUNT;
+constexpr int RequestTimeoutSeconds = 20;
+
+[[noreturn]] void ShouldNotBeHere() {
+    throw platform::InternalError("should not be here");
+}
+
+// A platform failure around a storage step: reported and shown; the caller goes on.
+void StorageFailed(const std::exception& e) {
+    platform::Report::Exception(e);
+    M2TextureSource::ShowFileError(e.what());
+}
+
+// Checks that `bytes` starts a JPEG image the decoder will accept, reading only its header. Returns an
+// empty string when it does, else what is wrong.
+std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) {
+        return "empty image";
+    }
+    tjhandle handle = tjInitDecompress();
+    if (handle == nullptr) {
+        return "no JPEG decoder";
+    }
+    int width = 0;
+    int height = 0;
+    int subsamp = 0;
+    int colorspace = 0;
+    const int rc = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
+                                       &height, &subsamp, &colorspace);
+    tjDestroy(handle);
+    if (rc != 0) {
+        return "not a JPEG image";
+    }
+    if (width <= 0 || height <= 0 || width > platform::Texture2D::MAX_DECODE_SIZE ||
+        height > platform::Texture2D::MAX_DECODE_SIZE) {
+        return "image size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
+    }
+    return {};
+}
+
+}  // namespace
+
+M2TextureSource::M2TextureSource() = default;
+M2TextureSource::~M2TextureSource() = default;
+
+bool M2TextureSource::IsLayerPresent(int layer, const SectorFileItem& item) const {
+    return planet::IsLayerPresent(layer, !LayerBase(layer).empty(), item.dataflags);
+}
+
+const std::string& M2TextureSource::LayerBase(int layer) const {
+    switch (layer) {
+        case 0:
+            return rgbFilenameBase;
+        case 1:
+            return normalsFilenameBase;
+        case 2:
+            return specFilenameBase;
+        case 3:
+            return nightFilenameBase;
+        default:
+            return cloudsFilenameBase;
+    }
+}
+
+void M2TextureSource::ClearData() {
+    for (auto& d : data) {
+        d.reset();
+    }
+}
+
+void M2TextureSource::CreateDefaultTextures() {
+    using platform::TextureFormat;
+    defTexture_spcWatter = CreateOneOneTexture(SectorFileItem::C_SPC_WATTER, TextureFormat::ARGB32);
+    defTexture_spcLand = CreateOneOneTexture(SectorFileItem::C_SPC_LAND, TextureFormat::ARGB32);
+    defTexture_cld = CreateOneOneTexture(SectorFileItem::C_CLD_DEF, TextureFormat::ARGB32);
+    defTexture_dif = CreateOneOneTexture(SectorFileItem::C_DIF_DEF, TextureFormat::RGB24);
+    defTexture_nrm = CreateOneOneTexture(SectorFileItem::C_NRM_DEF, TextureFormat::RGB24);
+    defTexture_nig = CreateOneOneTexture(SectorFileItem::C_NIG_DEF, TextureFormat::RGB24);
+    defTextureMars_dif = CreateOneOneTexture(SectorFileItem::C_DIF_MARS_DEF, TextureFormat::RGB24);
+    defTextureMoon_dif = CreateOneOneTexture(SectorFileItem::C_DIF_MOON_DEF, TextureFormat::RGB24);
+    noiseTexture = CreateNoiseTexture();
+}
+
+std::shared_ptr<platform::Texture2D> M2TextureSource::CreateOneOneTexture(const platform::Color& color,
+                                                                          platform::TextureFormat format) {
+    auto texture = std::make_shared<platform::Texture2D>(1, 1, format, true);
+    texture->SetPixel(0, 0, color);
+    texture->Apply();
+    texture->SetWrapMode(platform::TextureWrapMode::Clamp);
+    return texture;
+}
+
+std::shared_ptr<platform::Texture2D> M2TextureSource::CreateNoiseTexture() {
+    XNoise::Init();
+    std::vector<platform::Color> pixels;
+    BuildNoiseTexturePixels(pixels);
+    auto texture = std::make_shared<platform::Texture2D>(NOISE_TEXTURE_SIZE, NOISE_TEXTURE_SIZE,
+                                                         platform::TextureFormat::RGBA32, true);
+    texture->SetPixels(pixels);
+    texture->Apply();
+    return texture;
+}
+
+void M2TextureSource::_LoadSectorTextureStart(M2Textures& t) {
+    if (t.fileCacheItem == nullptr || t.fileCacheItem->onlyHeader) {
+        ShouldNotBeHere();
+    }
+    t.loading = true;
+    t._fptr = t.fileCacheItem->fptr;
+
+    // One random value per sector keeps HTTP caches from answering; the five layers share it.
+    const std::string suffix = SectorFileCache::BuildName(t.side, t.lod, t.lodx, t.lody) +
+                               ".raw.jpg?t=" + std::to_string(platform::Random::Range(1000000, 8000000));
+
+    t._req.fill(nullptr);
+    t._ops.fill(nullptr);
+    for (int layer = 0; layer < LayerCount; ++layer) {
+        if (!IsLayerPresent(layer, *t.fileCacheItem)) {
+            continue;
+        }
+        auto request = platform::HttpRequest::Get(LayerBase(layer) + suffix, RequestTimeoutSeconds);
+        t._req[static_cast<size_t>(layer)] = request;
+        t._ops[static_cast<size_t>(layer)] = request;
+    }
+}
+
+bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
+    if (t.fileCacheItem == nullptr || t.fileCacheItem->onlyHeader) {
+        ShouldNotBeHere();
+    }
+    for (const auto& op : t._ops) {
+        if (op != nullptr && !op->IsDone()) {
+            return false;
+        }
+    }
+
+    ClearData();
+    // The layers requested at the start are the present ones: the record's flags never change.
+    bool complete = true;
+    for (size_t layer = 0; layer < LayerCount && complete; ++layer) {
+        const auto& request = t._req[layer];
+        if (request == nullptr) {
+            continue;
+        }
+        std::string error;
+        if (request->IsNetworkError() || request->IsHttpError()) {
+            error = request->Error();
+        } else {
+            // A non-image answer (an error page, a truncated file) must never reach the cache file.
+            error = CheckJpeg(request->Bytes());
+        }
+        if (!error.empty()) {
+            platform::Log::Error("loading error[" + request->Url() + "] : " + error);
+            NetworkMonitor::ShowNetworkLoadingError(error);
+            complete = false;
+            break;
+        }
+        data[layer] = request->Bytes();
+    }
+
+    if (complete && fileCache != nullptr && fileCache->IsOpen()) {
+        StoreDownloaded(t);
+    }
+
+    ClearData();
+    t._req.fill(nullptr);
+    t._ops.fill(nullptr);
+    t.loading = false;
+    return true;
+}
+
+void M2TextureSource::StoreDownloaded(M2Textures& t) {
+    // The set's record pointer may have been re-pointed at another sector meanwhile (its sector was
+    // recycled), so the block is written for the record at _fptr, with that record's flags, or not at all.
+    std::unique_ptr<SectorFileItem> readRecord;
+    struct ReleaseReadRecord {
+        SectorFileCache& cache;
+        std::unique_ptr<SectorFileItem>& item;
+        // A record read only for this store must not stay in the cache's map after it is gone.
+        ~ReleaseReadRecord() {
+            if (item != nullptr && item->fptr != -1 && cache.fitems.count(item->fptr) != 0 &&
+                cache.fitems[item->fptr] == item.get()) {
+                cache.fitems[item->fptr] = nullptr;
+            }
+        }
+    } release{*fileCache, readRecord};
+
+    SectorFileItem* record = nullptr;
+    try {
+        record = FindRecord(t, readRecord);
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+        RecoverStream();
+        return;
+    }
+
+    const int64_t old = fileCache->ftotal;
+    try {
+        fileCache->AppendData(*record, data);
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+        RecoverStream();
+        return;
+    }
+
+    record->datafptr = old;
+    record->datafsize = static_cast<int32_t>(fileCache->ftotal - old);
+    try {
+        fileCache->WriteHeader(*record);
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+        RecoverStream();
+    }
+    if (t.fileCacheItem != record && !HoldsRecord(*t.fileCacheItem, t._fptr)) {
+        // Not this sector's record any more: never decode another sector's data into this set.
+        t.fileCacheItem = nullptr;
+    }
+}
+
+bool M2TextureSource::HoldsRecord(const SectorFileItem& item, int64_t fptr) const {
+    return item.fptr == fptr && item.sourceName == sourceName;
+}
+
+SectorFileItem* M2TextureSource::FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord) {
+    if (t.fileCacheItem != nullptr && HoldsRecord(*t.fileCacheItem, t._fptr)) {
+        return t.fileCacheItem;
+    }
+    auto it = fileCache->fitems.find(t._fptr);
+    if (it != fileCache->fitems.end() && it->second != nullptr && it->second->fptr == t._fptr) {
+        return it->second;
+    }
+    readRecord = std::make_unique<SectorFileItem>(4);
+    fileCache->ReadHeader(t._fptr, *readRecord, sourceName);
+    return readRecord.get();
+}
+
+void M2TextureSource::RecoverStream() {
+    // The failure may have left a bracket open; the next storage step must find the stream idle.
+    if (fileCache != nullptr && fileCache->bstream.Mode() != BinaryStreamMode::Idle) {
+        fileCache->bstream.Abandon();
+    }
+}
+
+bool M2TextureSource::CreateSectorTexture(M2Textures& t) {
+    if (pathCache.empty()) {
+        ShouldNotBeHere();
+    }
+    if (t.fileCacheItem == nullptr) {
+        // Detached from a sector: nothing to read until a sector asks again.
+        return false;
+    }
+    if (t.fileCacheItem->onlyHeader) {
+        // Every layer is a default; nothing is created.
+        t.ignoreNightLights = false;
+        t.loadTextures_rgb = false;
+        t.loadTextures_norm = false;
+        t.loadTextures_spec = false;
+        t.loadTextures_night = false;
+        t.loadTextures_clouds = false;
+        return true;
+    }
+    if (t.fileCacheItem->datafptr == -1) {
+        return false;
+    }
+    return CreateSectorTexture_FromCacheFile(t);
+}
+
+namespace {
+
+std::shared_ptr<platform::Texture2D>& EnsureLayerTexture(std::shared_ptr<platform::Texture2D>& texture) {
+    if (texture == nullptr) {
+        texture = std::make_shared<platform::Texture2D>(4, 4, platform::TextureFormat::RGB24, true);
+        texture->SetWrapMode(platform::TextureWrapMode::Clamp);
+    }
+    return texture;
+}
+
+std::span<const uint8_t> Bytes(const std::optional<std::vector<uint8_t>>& d) {
+    if (!d.has_value()) {
+        return {};
+    }
+    return {d->data(), d->size()};
+}
+
+}  // namespace
+
+bool M2TextureSource::Decode(platform::Texture2D& texture, int layer, const M2Textures& t) {
+    if (texture.LoadImage(Bytes(data[static_cast<size_t>(layer)]))) {
+        return true;
+    }
+    platform::Log::Error("decoding error[" + SectorFileCache::BuildName(t.side, t.lod, t.lodx, t.lody) +
+                         "] layer " + std::to_string(layer));
+    return false;
+}
+
+bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
+    if (t.fileCacheItem->onlyHeader) {
+        ShouldNotBeHere();
+    }
+    if (createCounter >= maxCreatePerFrame) {
+        return false;
+    }
+
+    ClearData();
+    try {
+        if (fileCache != nullptr) {
+            fileCache->ReadData(*t.fileCacheItem, data);
+        }
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+        RecoverStream();
+    }
+
+    const SectorFileItem& item = *t.fileCacheItem;
+    if (!rgbFilenameBase.empty() && t.loadTextures_rgb) {
+        if (IsLayerPresent(0, item)) {
+            ++createCounter;
+            Decode(*EnsureLayerTexture(t.mainTexture), 0, t);
+        }
+        t.loadTextures_rgb = false;
+    }
+    if (!normalsFilenameBase.empty() && t.loadTextures_norm) {
+        if (IsLayerPresent(1, item)) {
+            ++createCounter;
+            Decode(*EnsureLayerTexture(t.normalTexture), 1, t);
+        }
+        t.loadTextures_norm = false;
+    }
+    if (!specFilenameBase.empty() && t.loadTextures_spec) {
+        if (IsLayerPresent(2, item)) {
+            ++createCounter;
+            if (Decode(TempTexture(), 2, t)) {
+                AlterSpecColors(*tempTexture, t.specTexture);
+            }
+        }
+        t.loadTextures_spec = false;
+    }
+    if (!nightFilenameBase.empty() && t.loadTextures_night) {
+        if (IsLayerPresent(3, item)) {
+            t.ignoreNightLights = ignoreNightLights;
+            if (!t.ignoreNightLights) {
+                ++createCounter;
+                Decode(*EnsureLayerTexture(t.nightTexture), 3, t);
+            }
+        }
+        t.loadTextures_night = false;
+    }
+    if (!cloudsFilenameBase.empty() && t.loadTextures_clouds) {
+        if (IsLayerPresent(4, item)) {
+            ++createCounter;
+            if (Decode(TempTexture(), 4, t)) {
+                AlterCloudColors(*tempTexture, t.cloudsTexture);
+            }
+        }
+        t.loadTextures_clouds = false;
+    }
+
+    ClearData();
+    t.changed = true;
+    return true;
+}
+
+platform::Texture2D& M2TextureSource::TempTexture() {
+    if (tempTexture == nullptr) {
+        tempTexture = std::make_shared<platform::Texture2D>(4, 4, platform::TextureFormat::RGB24, false);
+    }
+    return *tempTexture;
+}
+
+namespace {
+
+template <typename Transform>
+void AlterColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst,
+                 Transform transform) {
+    const int w = src.Width();
+    const int h = src.Height();
+    if (dst == nullptr || dst->Format() != platform::TextureFormat::ARGB32 || dst->Width() != w ||
+        dst->Height() != h) {
+        dst = std::make_shared<platform::Texture2D>(w, h, platform::TextureFormat::ARGB32, true);
+        dst->SetWrapMode(platform::TextureWrapMode::Clamp);
+    }
+    // Shared scratch: every use completes within one call on the main thread.
+    static std::vector<platform::Color> pixels;
+    src.GetPixels(pixels);
+    for (auto& p : pixels) {
+        p = transform(p);
+    }
+    dst->SetPixels(pixels);
+    dst->Apply();
+}
+
+}  // namespace
+
+void M2TextureSource::AlterSpecColors(const platform::Texture2D& src,
+                                      std::shared_ptr<platform::Texture2D>& dst) {
+    AlterColors(src, dst,
+                [](const platform::Color& p) { return platform::Color(p.r, p.g, p.b, 1.0f - p.r); });
+}
+
+void M2TextureSource::AlterCloudColors(const platform::Texture2D& src,
+                                       std::shared_ptr<platform::Texture2D>& dst) {
+    AlterColors(src, dst, [](const platform::Color& p) { return platform::Color(1.0f, 1.0f, 1.0f, p.r); });
+}
+
+void M2TextureSource::FlushCache() {
+    if (fileCache == nullptr || !fileCache->IsOpen()) {
+        return;
+    }
+    try {
+        fileCache->FlushCache();
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+    }
+}
+
+void M2TextureSource::ShowFileError(const std::string& description) {
+    const std::string nl = "\n";
+    MessageBox::ShowMessage("Local Storage Issue",
+                            "Unable to save data to Local Storage." + nl + nl +
+                                "Please, check there is enough space on your local storage." + nl + nl +
+                                "Error:" + description,
+                            "Ok", {}, {}, {}, {}, {}, {}, {}, false, TextAnchor::MiddleCenter);
+}
+
+std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
+    if (t.fileCacheItem == nullptr || t.fileCacheItem->onlyHeader) {
+        ShouldNotBeHere();
+    }
+    ClearData();
+    try {
+        if (fileCache != nullptr) {
+            fileCache->ReadData(*t.fileCacheItem, data);
+        }
+    } catch (const platform::StorageError& e) {
+        StorageFailed(e);
+        RecoverStream();
+    }
+    const std::string path = "c:\\_dump\\tex_side" + std::to_string(t.side) + "_lod" + std::to_string(t.lod) +
+                             "_x" + std::to_string(t.lodx) + "_y" + std::to_string(t.lody) + ".jpg";
+    if (!data[0].has_value()) {
+        ClearData();
+        return "NULL";
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data[0]->data()), static_cast<std::streamsize>(data[0]->size()));
+    ClearData();
+    if (!out) {
+        throw platform::StorageError("cannot write " + path);
+    }
+    return path;
+}
+
+}  // namespace planet
