@@ -24,6 +24,8 @@ public:
     ~Component() override = default;
 
     SceneObject& Owner() const { return *owner; }
+    // False only while the component is being constructed or cloned.
+    bool IsAttached() const { return owner != nullptr; }
     // Derived classes that name the Transform type must qualify it: platform::Transform.
     platform::Transform& Transform() const;
 
@@ -36,6 +38,7 @@ public:
     virtual Behaviour* AsBehaviour() { return nullptr; }
 
 private:
+    friend class Engine;
     friend class SceneObject;
     using CloneFunction = std::unique_ptr<Component> (*)(const Component&);
     SceneObject* owner = nullptr;

@@ -119,6 +119,10 @@ private:
     void NotifyQuit();
     void RemovePendingStart(Behaviour& behaviour);
     void CollectBehaviours(SceneObject& root, std::vector<Behaviour*>& out);
+    template <class... Params, class... Args>
+    void Invoke(Behaviour& behaviour, void (Behaviour::*step)(Params...), Args&&... args);
+    template <class F>
+    void Guarded(F&& call);
 
     // Reused snapshot lists, one per nesting depth, so callbacks may change the lists being walked.
     std::vector<Behaviour*>& AcquireSnapshot();
@@ -127,6 +131,8 @@ private:
     std::unique_ptr<Scene> activeScene;
     std::unique_ptr<Scene> keptScene;
     int activationSuspended = 0;
+    // Behaviour callbacks in progress (a sync load from inside one waits for the end of the frame).
+    int callbackDepth = 0;
     // Active and enabled behaviours in enable order.
     std::vector<Behaviour*> activeBehaviours;
     std::vector<Behaviour*> pendingStart;
