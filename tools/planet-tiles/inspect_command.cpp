@@ -1,12 +1,154 @@
 #include "planet-tiles/commands.h"
 
+#include "data/cache_file_inspector.h"
+#include "platform/io/file_stream.h"
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
 
 namespace tiles {
 
-int RunInspect(int, char**) {
-    std::fputs("planet-tiles: not built yet\n", stderr);
+namespace {
+
+constexpr const char* USAGE = "usage: planet-tiles inspect FILE [--layers rgb,normal,spec,night,clouds]\n";
+constexpr const char* LAYER_NAMES[planet::SECTOR_LAYER_COUNT] = {"rgb", "normal", "spec", "night", "clouds"};
+constexpr const char* FLAG_NAMES[6] = {"SpcWatter", "SpcLand", "Dif", "Nrm", "Nig", "Cld"};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "planet-tiles inspect: %s\n", message.c_str());
+    std::fputs(USAGE, stderr);
     return 2;
+}
+
+// "rgb,normal,..." in any order, each name at most once.
+bool ParseLayers(std::string_view list, planet::SectorLayerSet& layers, std::string& error) {
+    layers.fill(false);
+    if (list.empty()) {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string_view name =
+            list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        bool known = false;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (name == LAYER_NAMES[i]) {
+                if (layers[i]) {
+                    error = "layer '" + std::string(name) + "' given twice";
+                    return false;
+                }
+                layers[i] = true;
+                known = true;
+            }
+        }
+        if (!known) {
+            error = "unknown layer '" + std::string(name) + "' (expected rgb, normal, spec, night, clouds)";
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+std::string LayerList(const planet::SectorLayerSet& layers) {
+    std::string out;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i]) {
+            out += out.empty() ? "" : ",";
+            out += LAYER_NAMES[i];
+        }
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+void PrintReport(const std::string& path, const planet::SectorLayerSet& layers,
+                 const planet::CacheFileReport& r) {
+    std::printf("file: %s (%lld bytes)\n", path.c_str(), static_cast<long long>(r.fileLength));
+    std::printf("layers: %s\n", LayerList(layers).c_str());
+    if (r.fileLength < planet::SectorFileCache::HEADER_SIZE) {
+        return;
+    }
+    std::printf("version: %d\n", r.version);
+    std::printf("maxLod: %d\n", r.maxLod);
+    std::printf("roots:");
+    for (int64_t root : r.roots) {
+        std::printf(" %lld", static_cast<long long>(root));
+    }
+    std::printf("\nrecords: %lld\n", static_cast<long long>(r.records));
+    for (size_t level = 0; level < r.recordsPerLevel.size(); ++level) {
+        std::printf("  level %zu: %lld\n", level, static_cast<long long>(r.recordsPerLevel[level]));
+    }
+    std::printf("flags:");
+    for (size_t i = 0; i < r.flagCounts.size(); ++i) {
+        std::printf("%s %s %lld", i == 0 ? "" : ",", FLAG_NAMES[i], static_cast<long long>(r.flagCounts[i]));
+    }
+    std::printf("\nheader-only records: %lld\n", static_cast<long long>(r.headerOnly));
+    std::printf("data blocks: %lld (%lld bytes)\n", static_cast<long long>(r.dataBlocks),
+                static_cast<long long>(r.dataBytes));
+}
+
+}  // namespace
+
+int RunInspect(int argc, char** argv) {
+    std::string path;
+    planet::SectorLayerSet layers = {true, true, true, true, true};
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (arg == "--layers" || arg.starts_with("--layers=")) {
+            std::string_view list;
+            if (arg == "--layers") {
+                if (i + 1 >= argc) {
+                    return UsageError("--layers needs a list");
+                }
+                list = argv[++i];
+            } else {
+                list = arg.substr(std::strlen("--layers="));
+            }
+            std::string error;
+            if (!ParseLayers(list, layers, error)) {
+                return UsageError(error);
+            }
+        } else if (arg.starts_with("-")) {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            return UsageError("expected one file");
+        }
+    }
+    if (path.empty()) {
+        return UsageError("expected a cache file");
+    }
+
+    planet::CacheFileReport report;
+    try {
+        platform::FileStream file(path, platform::FileMode::OpenExisting, platform::FileAccess::Read);
+        planet::CacheFileInspector inspector(layers);
+        report = inspector.Inspect(file);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "planet-tiles inspect: cannot read %s: %s\n", path.c_str(), e.what());
+        return 1;
+    }
+    PrintReport(path, layers, report);
+    if (!report.Consistent()) {
+        std::printf("problem at offset %lld (%s): %s\n", static_cast<long long>(report.problemOffset),
+                    planet::ToString(report.problem), report.message.c_str());
+        return 1;
+    }
+    std::printf("consistent\n");
+    return 0;
 }
 
 }  // namespace tiles
