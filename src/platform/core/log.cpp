@@ -1,6 +1,7 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -12,7 +13,8 @@ struct LogState {
     std::FILE* file = nullptr;
     bool verbose = false;
     bool quiet = false;
-    Log::Listener listener;
+    // Shared so a write can call it outside the lock without copying the function.
+    std::shared_ptr<const Log::Listener> listener;
 };
 
 LogState& State() {
@@ -36,7 +38,7 @@ const char* ToString(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
-    Listener listener;
+    std::shared_ptr<const Listener> listener;
     {
         std::lock_guard lock(s.mutex);
         if (!s.quiet && (level != LogLevel::Debug || s.verbose)) {
@@ -48,8 +50,8 @@ void Log::Write(LogLevel level, std::string_view text) {
         }
         listener = s.listener;
     }
-    if (listener) {
-        listener(level, text);
+    if (listener && *listener) {
+        (*listener)(level, text);
     }
 }
 
@@ -78,9 +80,19 @@ void Log::SetQuiet(bool quiet) {
 }
 
 Log::Listener Log::SetListener(Listener listener) {
+    std::shared_ptr<const Listener> next;
+    if (listener) {
+        next = std::make_shared<const Listener>(std::move(listener));
+    }
     std::lock_guard lock(State().mutex);
-    std::swap(State().listener, listener);
-    return listener;
+    std::swap(State().listener, next);
+    return next ? *next : Listener();
+}
+
+bool Log::DebugEnabled() {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    return (s.verbose && !s.quiet) || s.file != nullptr || s.listener != nullptr;
 }
 
 }  // namespace platform

@@ -19,6 +19,8 @@ public:
     // Opens (appends to) the log file; an empty path closes it. Returns false when it cannot be opened.
     static bool SetFile(const std::string& path);
     static void SetVerbose(bool verbose);
+    // Whether a debug line goes anywhere: per-frame callers skip formatting when it does not.
+    static bool DebugEnabled();
     // Silences stderr (tests); the file and the listener still receive every line.
     static void SetQuiet(bool quiet);
 
