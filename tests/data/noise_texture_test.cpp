@@ -1,11 +1,18 @@
 #include "data/noise_texture.h"
 
 #include "data/x_noise.h"
+#include "platform/io/png_file.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using planet::NOISE_TEXTURE_SIZE;
@@ -106,4 +113,45 @@ TEST(NoiseTexture, TilesWithoutSeams) {
     EXPECT_LE(acrossColumns, interior);
     EXPECT_LE(acrossRows, interior);
     EXPECT_GT(acrossColumns, 0.0f);
+}
+
+TEST(NoiseTexture, CommandWritesTheTextureBottomRowLast) {
+    const std::string tool = std::string(PLANET_BINARY_DIR) + "/planet-tiles";
+    if (!std::filesystem::exists(tool)) {
+        GTEST_SKIP() << "planet-tiles is not built";
+    }
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("noise-texture-" + std::to_string(::getpid()) + ".png"))
+            .string();
+    ASSERT_EQ(std::system((tool + " noise-texture " + out + " > /dev/null").c_str()), 0);
+    const platform::PngImage image = platform::ReadPng(out);
+    std::filesystem::remove(out);
+    ASSERT_EQ(image.Width, NOISE_TEXTURE_SIZE);
+    ASSERT_EQ(image.Height, NOISE_TEXTURE_SIZE);
+    ASSERT_EQ(image.Channels, 4);
+
+    std::vector<Color> pixels;
+    planet::BuildNoiseTexturePixels(pixels);
+    // Texture row y is image row 255 - y, counted from the top, quantised as the texture stores it.
+    for (int y : {0, 1, 128, NOISE_TEXTURE_SIZE - 1}) {
+        const size_t imageRow = static_cast<size_t>(NOISE_TEXTURE_SIZE - 1 - y);
+        for (int x = 0; x < NOISE_TEXTURE_SIZE; x++) {
+            const platform::Color32 expected(At(pixels, x, y));
+            const uint8_t* got = &image.Pixels[(imageRow * NOISE_TEXTURE_SIZE + static_cast<size_t>(x)) * 4];
+            ASSERT_EQ(platform::Color32(got[0], got[1], got[2], got[3]), expected)
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST(NoiseTexture, CommandRejectsBadUsage) {
+    const std::string tool = std::string(PLANET_BINARY_DIR) + "/planet-tiles";
+    if (!std::filesystem::exists(tool)) {
+        GTEST_SKIP() << "planet-tiles is not built";
+    }
+    for (const char* args : {"", " a.png b.png", " --size"}) {
+        const int status = std::system((tool + " noise-texture" + args + " 2> /dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << args;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    }
 }
