@@ -18,7 +18,7 @@ void BuildNoiseTexturePixels(std::vector<platform::Color>& pixels) {
             const float n16 = n(16.0f);
             const float red =
                 std::clamp((0.4f * n(64.0f) + 0.3f * n(128.0f) + 0.2f * n(256.0f)) * 0.5f + 0.5f, 0.0f, 1.0f);
-            // Green and blue stay unclamped: the noise keeps them inside [0, 1] in practice.
+            // Only red is clamped; green and blue keep the raw blend.
             const float green = n16 * 0.5f + 0.5f;
             const float blue = (n(6.0f) * 0.5f + n16 * 0.5f) * 0.5f + 0.5f;
             pixels[static_cast<size_t>(y) * size + static_cast<size_t>(x)] =
