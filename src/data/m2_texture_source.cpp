@@ -203,9 +203,12 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
         std::unique_ptr<SectorFileItem>& item;
         // A record read only for this store must not stay in the cache's map after it is gone.
         ~ReleaseReadRecord() {
-            if (item != nullptr && item->fptr != -1 && cache.fitems.count(item->fptr) != 0 &&
-                cache.fitems[item->fptr] == item.get()) {
-                cache.fitems[item->fptr] = nullptr;
+            if (item == nullptr) {
+                return;
+            }
+            auto it = cache.fitems.find(item->fptr);
+            if (it != cache.fitems.end() && it->second == item.get()) {
+                it->second = nullptr;
             }
         }
     } release{*fileCache, readRecord};
@@ -325,12 +328,14 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
     if (createCounter >= maxCreatePerFrame) {
         return false;
     }
+    if (fileCache == nullptr || !fileCache->IsOpen()) {
+        // Nothing can be read: decoding nothing would hand out a recycled set's stale textures.
+        return false;
+    }
 
     ClearData();
     try {
-        if (fileCache != nullptr) {
-            fileCache->ReadData(*t.fileCacheItem, data);
-        }
+        fileCache->ReadData(*t.fileCacheItem, data);
     } catch (const platform::StorageError& e) {
         StorageFailed(e);
         RecoverStream();
@@ -453,7 +458,7 @@ std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
     }
     ClearData();
     try {
-        if (fileCache != nullptr) {
+        if (fileCache != nullptr && fileCache->IsOpen()) {
             fileCache->ReadData(*t.fileCacheItem, data);
         }
     } catch (const platform::StorageError& e) {

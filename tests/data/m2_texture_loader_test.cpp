@@ -1,0 +1,229 @@
+#include "data/m2_texture_loader.h"
+
+#include "texture_test_support.h"
+
+#include "platform/render/texture2d.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace planet {
+namespace {
+
+using texture_testing::LogCapture;
+using texture_testing::TestPlanet;
+
+constexpr uint8_t HeaderOnly =
+    static_cast<uint8_t>(SectorDataFlags::SpcLand | SectorDataFlags::Dif | SectorDataFlags::Nrm |
+                         SectorDataFlags::Nig | SectorDataFlags::Cld);
+
+TEST(LoadingQueue, HeaderOnlySectorIsReadyAtOnceWithoutDownloadOrTexture) {
+    TestPlanet planet({HeaderOnly, 0, 0, 0, 0, 0});
+    M2Textures* t = planet.Frame({0})[0];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->fileCacheItem, &planet.records[0]);
+    EXPECT_EQ(t->mainTexture, nullptr);
+    EXPECT_EQ(M2TextureSource::createCounter, 0);
+    EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
+    TestPlanet::WaitForDownloads();
+    EXPECT_TRUE(planet.server.Requests().empty());
+}
+
+TEST(LoadingQueue, AtMostThreeDownloadAndTheFourthStartsWhenOneFinishes) {
+    TestPlanet planet;
+    auto got = planet.Frame({0, 1, 2, 3});
+    for (M2Textures* t : got) {
+        EXPECT_EQ(t, nullptr);
+    }
+    ASSERT_EQ(M2TextureLoader::loadingPool.size(), 4u);
+    EXPECT_EQ(TestPlanet::Downloading(), 3);
+    EXPECT_FALSE(TestPlanet::Queued(3)->loading);
+    EXPECT_EQ(M2TextureLoader::strLoading, "side0_lod8_x0_y0\nside1_lod8_x0_y0\nside2_lod8_x0_y0\n");
+
+    TestPlanet::WaitForDownloads();
+    got = planet.Frame({0, 1, 2, 3});
+    // The three finished, were stored and created; the fourth started in the same call.
+    EXPECT_TRUE(TestPlanet::Queued(3)->loading);
+    EXPECT_EQ(TestPlanet::Downloading(), 1);
+    EXPECT_EQ(M2TextureLoader::strLoading, "side3_lod8_x0_y0\n");
+    for (int side = 0; side < 3; ++side) {
+        EXPECT_NE(planet.records[static_cast<size_t>(side)].datafptr, -1) << side;
+    }
+
+    got = planet.Frame({0, 1, 2, 3});
+    for (int side = 0; side < 3; ++side) {
+        ASSERT_NE(got[static_cast<size_t>(side)], nullptr) << side;
+        EXPECT_EQ(got[static_cast<size_t>(side)]->mainTexture->Width(), 8);
+    }
+    TestPlanet::WaitForDownloads();
+    planet.Frame({3});
+    EXPECT_EQ(M2TextureLoader::strLoading, "");
+    EXPECT_NE(planet.Frame({3})[3], nullptr);
+    EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
+}
+
+TEST(LoadingQueue, AskingTwiceInOneFrameQueuesOnce) {
+    TestPlanet planet;
+    M2TextureLoader::ClearNeededFlags();
+    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
+    EXPECT_EQ(M2TextureLoader::loadingPool.size(), 1u);
+    EXPECT_TRUE(M2TextureLoader::loadingPool[0]->needed);
+}
+
+TEST(LoadingQueue, CachedDataIsCreatedWithinTheFrameBudget) {
+    TestPlanet planet;
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0});
+    ASSERT_NE(planet.records[0].datafptr, -1);
+
+    // A fresh run over the same file: the data is there, nothing is downloaded.
+    M2TexturesCache::Reset();
+    planet.server.ClearRequests();
+    planet.source.fileCache->CloseCache();
+    planet.OpenCache();
+
+    M2TextureLoader::ClearNeededFlags();
+    M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
+    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
+    M2TextureLoader::ProcessLoading();
+    EXPECT_EQ(TestPlanet::Downloading(), 0);
+
+    M2Textures* t = planet.Frame({0})[0];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(M2TextureSource::createCounter, 5);
+    EXPECT_TRUE(t->changed);
+    EXPECT_EQ(t->mainTexture->Width(), 8);
+    TestPlanet::WaitForDownloads();
+    EXPECT_TRUE(planet.server.Requests().empty());
+}
+
+TEST(LoadingQueue, NothingStartsWhileTheNetworkIsUnavailable) {
+    TestPlanet planet;
+    NetworkMonitor::Available(false);
+    planet.Frame({0, 1});
+    EXPECT_EQ(TestPlanet::Downloading(), 0);
+    EXPECT_EQ(M2TextureLoader::loadingPool.size(), 2u);
+    NetworkMonitor::Available(true);
+    planet.Frame({0, 1});
+    EXPECT_EQ(TestPlanet::Downloading(), 2);
+}
+
+TEST(LoadingQueue, ASetNobodyAsksForIsParkedOnlyAfterItsDownloadIsStored) {
+    TestPlanet planet;
+    planet.Frame({0});
+    M2Textures* t = TestPlanet::Queued(0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->loading);
+
+    // The sector is gone, but a running download is never dropped.
+    planet.Frame({});
+    EXPECT_EQ(TestPlanet::Queued(0), t);
+    TestPlanet::WaitForDownloads();
+    planet.Frame({});
+    EXPECT_FALSE(t->loading);
+    EXPECT_NE(planet.records[0].datafptr, -1);
+    EXPECT_TRUE(planet.StoredData(0)[0].has_value());
+
+    planet.Frame({});
+    EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
+    ASSERT_EQ(M2TextureLoader::freePool.size(), 1u);
+    EXPECT_EQ(M2TextureLoader::freePool[0], t);
+    EXPECT_EQ(t->fileCacheItem, nullptr);
+
+    // The same sector asks again: its parked set comes back, already created.
+    EXPECT_EQ(planet.Frame({0})[0], t);
+    EXPECT_EQ(t->fileCacheItem, &planet.records[0]);
+    EXPECT_TRUE(M2TextureLoader::freePool.empty());
+}
+
+TEST(LoadingQueue, AParkedSetIsRecycledForAnotherSector) {
+    TestPlanet planet;
+    NetworkMonitor::Available(false);
+    planet.Frame({0});
+    M2Textures* t = TestPlanet::Queued(0);
+    planet.Frame({});
+    ASSERT_EQ(M2TextureLoader::freePool.size(), 1u);
+    planet.Frame({1});
+    EXPECT_EQ(TestPlanet::Queued(1), t);
+    EXPECT_EQ(t->side, 1);
+    EXPECT_TRUE(t->loadTextures && t->loadTextures_rgb && t->loadTextures_clouds);
+}
+
+TEST(LoadingQueue, RequestNamesUseServerLevelsAndOneRandomValuePerSector) {
+    TestPlanet planet;
+    planet.Frame({3});
+    TestPlanet::WaitForDownloads();
+    const auto requests = planet.server.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    const std::regex pattern(R"(/(\w+)/side3_lod8_x0_y0\.raw\.jpg\?t=(\d+))");
+    std::set<std::string> layers;
+    std::set<std::string> values;
+    for (const auto& r : requests) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r, m, pattern)) << r;
+        layers.insert(m[1].str());
+        values.insert(m[2].str());
+        const long n = std::stol(m[2].str());
+        EXPECT_GE(n, 1000000);
+        EXPECT_LT(n, 8000000);
+    }
+    EXPECT_EQ(layers, (std::set<std::string>{"rgb", "normal", "spec", "night", "clouds"}));
+    EXPECT_EQ(values.size(), 1u);
+}
+
+// A failed layer discards the whole attempt; the network stays available, so the same call starts it again.
+struct FailureCase {
+    const char* name;
+    std::vector<uint8_t> body;
+    int status;
+};
+
+class FailedDownload : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedDownload, IsNotStoredAndStartsAgain) {
+    TestPlanet planet;
+    planet.server.SetAnswer("night", GetParam().body, GetParam().status);
+    planet.Frame({0});
+    const int64_t end = planet.source.fileCache->ftotal;
+    TestPlanet::WaitForDownloads();
+    planet.server.ClearRequests();
+
+    LogCapture log;
+    planet.Frame({0});
+    EXPECT_EQ(planet.records[0].datafptr, -1);
+    EXPECT_EQ(planet.source.fileCache->ftotal, end);
+    EXPECT_FALSE(planet.StoredData(0)[0].has_value());
+    EXPECT_EQ(log.Count("loading error[" + planet.server.Base("night") + "side0_lod8_x0_y0.raw.jpg?t="), 1);
+    EXPECT_EQ(log.Count("Network loading error"), 1);
+    // Retried at once, with new requests.
+    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
+    TestPlanet::WaitForDownloads();
+    EXPECT_EQ(planet.server.Requests().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadingQueue, FailedDownload,
+    ::testing::Values(FailureCase{"NotAJpeg", {'<', 'h', 't', 'm', 'l', '>'}, 200},
+                      FailureCase{"Empty", {}, 200}, FailureCase{"TruncatedHeader", {0xFF, 0xD8, 0xFF}, 200},
+                      FailureCase{"TooLarge", texture_testing::MakeJpeg(4097, 8, 1, 2, 3), 200},
+                      FailureCase{"HttpError", texture_testing::MakeJpeg(8, 8, 1, 2, 3), 500}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(LoadingQueue, DownloadsFinishedWhileTheCacheIsClosedAreDropped) {
+    TestPlanet planet;
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    planet.source.fileCache->CloseCache();
+    planet.Frame({0});
+    EXPECT_EQ(planet.records[0].datafptr, -1);
+    // Still wanted and without data: requested again.
+    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
+    TestPlanet::WaitForDownloads();
+}
+
+}  // namespace
+}  // namespace planet

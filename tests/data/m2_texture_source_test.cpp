@@ -1,0 +1,331 @@
+#include "data/m2_texture_source.h"
+
+#include "texture_test_support.h"
+
+#include "data/noise_texture.h"
+#include "platform/core/errors.h"
+#include "platform/render/texture2d.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+namespace planet {
+namespace {
+
+using platform::Color;
+using platform::Color32;
+using platform::Texture2D;
+using platform::TextureFormat;
+using texture_testing::LogCapture;
+using texture_testing::TestPlanet;
+
+// A texture whose red channel runs over the columns and green over the rows.
+std::shared_ptr<Texture2D> Gradient(int w, int h) {
+    auto t = std::make_shared<Texture2D>(w, h, TextureFormat::RGB24, false);
+    std::vector<Color> pixels;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            pixels.emplace_back(static_cast<float>(x % 256) / 255.0f, static_cast<float>(y % 256) / 255.0f,
+                                0.5f);
+        }
+    }
+    t->SetPixels(pixels);
+    return t;
+}
+
+TEST(TextureSource, AlterSpecColorsPutsOneMinusRedIntoAlphaAndFollowsTheSourceSize) {
+    const auto src = Gradient(512, 512);
+    std::shared_ptr<Texture2D> dst;
+    M2TextureSource::AlterSpecColors(*src, dst);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(dst->Width(), 512);
+    EXPECT_EQ(dst->Height(), 512);
+    EXPECT_EQ(dst->Format(), TextureFormat::ARGB32);
+    EXPECT_TRUE(dst->HasMipmaps());
+    EXPECT_EQ(dst->GetWrapMode(), platform::TextureWrapMode::Clamp);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {255, 3}, {100, 511}}) {
+        const Color s = src->GetPixel(x, y);
+        const Color32 d(dst->GetPixel(x, y));
+        EXPECT_EQ(d, Color32(Color(s.r, s.g, s.b, 1.0f - s.r))) << x << "," << y;
+    }
+
+    // Same size and format: the texture is written into again.
+    Texture2D* first = dst.get();
+    M2TextureSource::AlterSpecColors(*src, dst);
+    EXPECT_EQ(dst.get(), first);
+
+    // Another size: replaced by a new texture of that size.
+    M2TextureSource::AlterSpecColors(*Gradient(256, 256), dst);
+    EXPECT_EQ(dst->Width(), 256);
+    EXPECT_EQ(dst->Height(), 256);
+
+    // Another format: replaced as well.
+    auto rgb = std::make_shared<Texture2D>(256, 256, TextureFormat::RGB24, true);
+    M2TextureSource::AlterSpecColors(*Gradient(256, 256), rgb);
+    EXPECT_EQ(rgb->Format(), TextureFormat::ARGB32);
+}
+
+TEST(TextureSource, AlterCloudColorsIsWhiteWithRedAsOpacity) {
+    const auto src = Gradient(64, 32);
+    std::shared_ptr<Texture2D> dst;
+    M2TextureSource::AlterCloudColors(*src, dst);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(dst->Format(), TextureFormat::ARGB32);
+    for (int x : {0, 17, 63}) {
+        EXPECT_EQ(Color32(dst->GetPixel(x, 5)), Color32(Color(1, 1, 1, src->GetPixel(x, 5).r))) << x;
+    }
+}
+
+TEST(TextureSource, DefaultTexturesHaveTheirColoursAndFormats) {
+    M2TextureSource source;
+    source.CreateDefaultTextures();
+    struct Case {
+        std::shared_ptr<Texture2D> texture;
+        Color32 color;
+        TextureFormat format;
+    };
+    const Case cases[] = {
+        {source.defTexture_spcWatter, {255, 255, 255, 255}, TextureFormat::ARGB32},
+        {source.defTexture_spcLand, {0, 0, 0, 0}, TextureFormat::ARGB32},
+        {source.defTexture_cld, {0, 0, 0, 0}, TextureFormat::ARGB32},
+        {source.defTexture_dif, {30, 59, 117, 255}, TextureFormat::RGB24},
+        {source.defTexture_nrm, {128, 128, 255, 255}, TextureFormat::RGB24},
+        {source.defTexture_nig, {3, 3, 13, 255}, TextureFormat::RGB24},
+        {source.defTextureMars_dif, {148, 102, 79, 255}, TextureFormat::RGB24},
+        {source.defTextureMoon_dif, {148, 148, 148, 255}, TextureFormat::RGB24},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.texture, nullptr);
+        EXPECT_EQ(c.texture->Width(), 1);
+        EXPECT_EQ(c.texture->Height(), 1);
+        EXPECT_EQ(c.texture->Format(), c.format);
+        EXPECT_TRUE(c.texture->HasMipmaps());
+        EXPECT_EQ(c.texture->GetWrapMode(), platform::TextureWrapMode::Clamp);
+        EXPECT_EQ(Color32(c.texture->GetPixel(0, 0)), c.color);
+    }
+
+    ASSERT_NE(source.noiseTexture, nullptr);
+    EXPECT_EQ(source.noiseTexture->Width(), 256);
+    EXPECT_EQ(source.noiseTexture->Format(), TextureFormat::RGBA32);
+    EXPECT_EQ(source.noiseTexture->GetWrapMode(), platform::TextureWrapMode::Repeat);
+    std::vector<Color> expected;
+    BuildNoiseTexturePixels(expected);
+    std::vector<Color> actual;
+    source.noiseTexture->GetPixels(actual);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i : {size_t{0}, size_t{255}, size_t{256 * 128 + 7}, expected.size() - 1}) {
+        EXPECT_EQ(Color32(actual[i]), Color32(expected[i])) << i;
+    }
+}
+
+TEST(TextureSource, ShowFileErrorShowsTheStorageMessage) {
+    LogCapture log;
+    M2TextureSource::ShowFileError("disk full");
+    EXPECT_EQ(
+        log.Count("Local Storage Issue: Unable to save data to Local Storage.\n\nPlease, check there is "
+                  "enough space on your local storage.\n\nError:disk full"),
+        1);
+}
+
+TEST(TextureSource, PresentLayersOnlyAreRequestedStoredAndCreated) {
+    // Side 0: uniform land specular, no clouds configured. Side 1: neither specular flag, so it is fetched.
+    TestPlanet planet({static_cast<uint8_t>(SectorDataFlags::SpcLand), 0, 0, 0, 0, 0}, false);
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    auto requests = planet.server.Requests();
+    std::sort(requests.begin(), requests.end());
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].rfind("/night/", 0), 0u);
+    EXPECT_EQ(requests[1].rfind("/normal/", 0), 0u);
+    EXPECT_EQ(requests[2].rfind("/rgb/", 0), 0u);
+
+    planet.Frame({0});
+    M2Textures* t = planet.Frame({0})[0];
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->mainTexture, nullptr);
+    EXPECT_NE(t->normalTexture, nullptr);
+    EXPECT_NE(t->nightTexture, nullptr);
+    EXPECT_EQ(t->specTexture, nullptr);
+    EXPECT_EQ(t->cloudsTexture, nullptr);
+    const SectorData stored = planet.StoredData(0);
+    EXPECT_TRUE(stored[0] && stored[1] && stored[3]);
+    EXPECT_FALSE(stored[2] || stored[4]);
+
+    planet.server.ClearRequests();
+    planet.Frame({1});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({1});
+    M2Textures* spec = planet.Frame({1})[1];
+    ASSERT_NE(spec, nullptr);
+    ASSERT_NE(spec->specTexture, nullptr);
+    EXPECT_EQ(spec->specTexture->Format(), TextureFormat::ARGB32);
+    EXPECT_EQ(spec->specTexture->Width(), 16);
+    EXPECT_NEAR(spec->specTexture->GetPixel(3, 3).a, 0.0f, 0.02f);  // white specular: alpha 1 - red
+    EXPECT_EQ(planet.server.Requests().size(), 4u);
+}
+
+TEST(TextureSource, CloudsAreWhiteWithTheImagesRedAsOpacity) {
+    TestPlanet planet;
+    planet.server.SetAnswer("clouds", texture_testing::MakeJpeg(8, 16, 255, 0, 0));
+    planet.Frame({2});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({2});
+    M2Textures* t = planet.Frame({2})[2];
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->cloudsTexture, nullptr);
+    EXPECT_EQ(t->cloudsTexture->Height(), 16);
+    const Color c = t->cloudsTexture->GetPixel(4, 4);
+    EXPECT_EQ(Color32(Color(c.r, c.g, c.b, 1)), Color32(255, 255, 255, 255));
+    EXPECT_GT(c.a, 0.95f);
+}
+
+TEST(TextureSource, IgnoredNightLightsAreStoredButNeverDecoded) {
+    TestPlanet planet;
+    planet.source.ignoreNightLights = true;
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0});
+    M2Textures* t = planet.Frame({0})[0];
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->ignoreNightLights);
+    EXPECT_EQ(t->nightTexture, nullptr);
+    EXPECT_NE(t->mainTexture, nullptr);
+    EXPECT_TRUE(planet.StoredData(0)[3].has_value());
+}
+
+constexpr uint8_t HeaderOnly =
+    static_cast<uint8_t>(SectorDataFlags::SpcWatter | SectorDataFlags::Dif | SectorDataFlags::Nrm |
+                         SectorDataFlags::Nig | SectorDataFlags::Cld);
+
+void ExpectShouldNotBeHere(const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::InternalError& e) {
+        EXPECT_STREQ(e.what(), "should not be here");
+    }
+}
+
+TEST(TextureSource, HeaderOnlySectorNeedsNeitherBudgetNorCacheFile) {
+    TestPlanet planet({HeaderOnly, 0, 0, 0, 0, 0});
+    M2Textures t;
+    t.SetParams(0, 0, 0, 0, &planet.source, &planet.records[0]);
+    t.ignoreNightLights = true;
+    M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
+    planet.source.fileCache.reset();
+    EXPECT_TRUE(planet.source.CreateSectorTexture(t));
+    EXPECT_FALSE(t.ignoreNightLights || t.loadTextures_rgb || t.loadTextures_norm || t.loadTextures_spec ||
+                 t.loadTextures_night || t.loadTextures_clouds);
+    EXPECT_EQ(M2TextureSource::createCounter, M2TextureSource::maxCreatePerFrame);
+    EXPECT_FALSE(t.changed);
+
+    ExpectShouldNotBeHere([&] { planet.source._LoadSectorTextureStart(t); });
+    ExpectShouldNotBeHere([&] { planet.source.CreateSectorTexture_FromCacheFile(t); });
+    planet.source.pathCache.clear();
+    ExpectShouldNotBeHere([&] { planet.source.CreateSectorTexture(t); });
+}
+
+TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
+    TestPlanet planet;
+    M2Textures t;
+    t.SetParams(1, 0, 0, 0, &planet.source, &planet.records[1]);
+    EXPECT_FALSE(planet.source.CreateSectorTexture(t));  // not downloaded yet
+
+    planet.Frame({1});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({1});
+    ASSERT_NE(planet.records[1].datafptr, -1);
+
+    M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
+    EXPECT_FALSE(planet.source.CreateSectorTexture(t));
+    EXPECT_TRUE(t.loadTextures_rgb);
+    // The budget is tested once per set: one call may go up to five beyond it.
+    M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame - 1;
+    EXPECT_TRUE(planet.source.CreateSectorTexture(t));
+    EXPECT_EQ(M2TextureSource::createCounter, M2TextureSource::maxCreatePerFrame + 4);
+    EXPECT_TRUE(t.changed);
+    EXPECT_EQ(t.mainTexture->Format(), TextureFormat::RGB24);
+    EXPECT_EQ(Color32(t.mainTexture->GetPixel(2, 2)).r, 200);
+
+    // With the cache file closed nothing can be read, so nothing is handed out.
+    M2Textures again;
+    again.SetParams(1, 0, 0, 0, &planet.source, &planet.records[1]);
+    planet.source.fileCache->CloseCache();
+    M2TextureSource::createCounter = 0;
+    EXPECT_FALSE(planet.source.CreateSectorTexture(again));
+}
+
+TEST(TextureSource, AFailedAppendIsShownAndTheCacheStaysUsable) {
+    TestPlanet planet;
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    const int64_t end = planet.source.fileCache->ftotal;
+
+    // Writing past the current end fails as a full storage would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(end);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    LogCapture log;
+    planet.Frame({0});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(log.Count("MessageBox: Local Storage Issue"), 1);
+    EXPECT_EQ(planet.records[0].datafptr, -1);
+    EXPECT_EQ(planet.source.fileCache->ftotal, end);
+    EXPECT_EQ(planet.source.fileCache->bstream.Mode(), BinaryStreamMode::Idle);
+    // The set left the downloading state and, still wanted, was started again; this time it is stored.
+    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0});
+    EXPECT_EQ(planet.records[0].datafptr, end);
+    EXPECT_TRUE(planet.StoredData(0)[0].has_value());
+    EXPECT_NE(planet.Frame({0})[0], nullptr);
+}
+
+TEST(TextureSource, DownloadForARecycledRecordIsStoredUnderItsOwnRecord) {
+    TestPlanet planet;
+    planet.Frame({0});
+    M2Textures* t = TestPlanet::Queued(0);
+    ASSERT_TRUE(t->loading);
+    // The sector vanished and its record object now holds side 5's record.
+    planet.source.fileCache->ReadHeader(texture_testing::RootRecordOffset(5), planet.records[0],
+                                        planet.source.sourceName);
+    TestPlanet::WaitForDownloads();
+    planet.Frame({});
+
+    EXPECT_EQ(planet.records[0].datafptr, -1);  // side 5's record is untouched
+    EXPECT_TRUE(planet.StoredData(0)[0].has_value());
+    EXPECT_FALSE(planet.StoredData(5)[0].has_value());
+    EXPECT_EQ(t->fileCacheItem, nullptr);
+    EXPECT_TRUE(t->loadTextures);  // nothing of side 5 was decoded into side 0's set
+    EXPECT_EQ(t->mainTexture, nullptr);
+}
+
+TEST(TextureSource, DumpSectorTextureWritesTheColourLayer) {
+    TestPlanet planet({0, static_cast<uint8_t>(SectorDataFlags::Dif), 0, 0, 0, 0});
+    planet.Frame({0, 1});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0, 1});
+    M2Textures* t = TestPlanet::Queued(0);
+    ASSERT_NE(t, nullptr);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(planet.folder.Path());
+    const std::string path = planet.source.DumpSectorTexture(*t);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(path, "c:\\_dump\\tex_side0_lod0_x0_y0.jpg");
+    EXPECT_EQ(std::filesystem::file_size(planet.folder.Path() / path), planet.StoredData(0)[0]->size());
+
+    // Side 1's colour layer is uniform: nothing to dump.
+    EXPECT_EQ(planet.source.DumpSectorTexture(*TestPlanet::Queued(1)), "NULL");
+}
+
+}  // namespace
+}  // namespace planet
