@@ -87,12 +87,13 @@ TEST(M2MeshSource, PrepareUVReadsTheKeyOfTheTextureSet) {
     EXPECT_THROW(source.PrepareUV(0, 1, 1, 0, nullptr, uvX, uvY, uvSize), std::invalid_argument);
 }
 
-// One triangle of a flat patch in the plane z = 0, facing -z ((B - A) x (C - A) = (0, 0, 1) x ...).
+// One triangle in the plane z = 0 facing +z, u along x and v along y; vertices 3 and 4 lie off the plane
+// with uv on the diagonal through vertex 0's.
 struct Patch {
-    std::vector<glm::vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5}};
-    std::vector<glm::vec3> normals{{0, 0, 1}, {0, 0, 2}, {0, 0, 1}, {0, 0, 1}};
-    std::vector<glm::vec2> uv{{0, 0}, {1, 0}, {0, 1}, {2, 0}};
-    std::vector<glm::vec4> tangents = std::vector<glm::vec4>(4);
+    std::vector<glm::vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5}, {3, -2, 7}};
+    std::vector<glm::vec3> normals{{0, 0, 1}, {0, 0, 2}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}};
+    std::vector<glm::vec2> uv{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 2}};
+    std::vector<glm::vec4> tangents = std::vector<glm::vec4>(5);
     std::vector<uint32_t> indices{0, 1, 2};
 };
 
@@ -139,18 +140,20 @@ TEST(M2MeshSource, ATriangleWithoutUvAreaContributesNothing) {
     Solve(source, plain);
 
     Patch extra;
-    // Vertex 3 lies far off the plane, but its uv is collinear with vertices 0 and 1.
-    extra.indices = {0, 1, 2, 0, 3, 1};
+    // A real triangle in space whose three uv lie on one line.
+    extra.indices = {0, 1, 2, 0, 3, 4};
     Solve(source, extra);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(extra.tangents[k], plain.tangents[k]) << "vertex " << k;
     }
-    EXPECT_EQ(source.tan1Cache[3], glm::vec3(0.0f));
-    EXPECT_EQ(source.tan2Cache[3], glm::vec3(0.0f));
-    // A vertex no triangle gives a direction still gets a unit tangent in its surface plane, not NaN.
-    const glm::vec3 t(extra.tangents[3]);
-    EXPECT_NEAR(glm::length(t), 1.0f, 1e-6f);
-    EXPECT_NEAR(glm::dot(t, extra.normals[3]), 0.0f, 1e-6f);
+    for (size_t k : {3u, 4u}) {
+        EXPECT_EQ(source.tan1Cache[k], glm::vec3(0.0f));
+        EXPECT_EQ(source.tan2Cache[k], glm::vec3(0.0f));
+        // A vertex no triangle gives a direction still gets a unit tangent in its surface plane, not NaN.
+        const glm::vec3 t(extra.tangents[k]);
+        EXPECT_NEAR(glm::length(t), 1.0f, 1e-6f);
+        EXPECT_NEAR(glm::dot(t, extra.normals[k]), 0.0f, 1e-6f);
+    }
 }
 
 TEST(M2MeshSource, SolveTangentsKeepsItsAccumulatorsAcrossCalls) {
@@ -169,7 +172,7 @@ TEST(M2MeshSource, SolveTangentsKeepsItsAccumulatorsAcrossCalls) {
 TEST(M2MeshSource, SolveTangentsRejectsIndicesOutsideTheVertices) {
     M2MeshSource source;
     Patch p;
-    p.indices = {0, 1, 4};
+    p.indices = {0, 1, 5};
     EXPECT_THROW(Solve(source, p), std::invalid_argument);
 }
 
