@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 uint64_t nextInstanceId = 1;
+bool trackDestroyed = false;
 
 std::vector<uint64_t>& DestroyedIds() {
     static std::vector<uint64_t> ids;
@@ -20,6 +21,9 @@ RenderResource::RenderResource() : instanceId_(nextInstanceId++) {}
 RenderResource::RenderResource(const RenderResource&) : instanceId_(nextInstanceId++) {}
 
 RenderResource::~RenderResource() {
+    if (!trackDestroyed) {
+        return;
+    }
     // A destructor must not throw; losing one id only leaks one GPU copy until exit.
     try {
         DestroyedIds().push_back(instanceId_);
@@ -28,6 +32,7 @@ RenderResource::~RenderResource() {
 }
 
 void RenderResource::TakeDestroyed(std::vector<uint64_t>& out) {
+    trackDestroyed = true;
     auto& ids = DestroyedIds();
     out.insert(out.end(), ids.begin(), ids.end());
     ids.clear();

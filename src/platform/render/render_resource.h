@@ -13,7 +13,8 @@ public:
     // Starts at 1 and grows by one on every change a backend would have to upload.
     uint64_t Version() const { return version_; }
 
-    // Moves the ids of resources destroyed since the last call into `out` (appended).
+    // Appends the ids of resources destroyed since the last call to `out`. Ids are recorded only from the
+    // first call on (so nothing piles up without a backend): a backend calls it before its first upload.
     static void TakeDestroyed(std::vector<uint64_t>& out);
 
 protected:

@@ -199,10 +199,14 @@ int Shader::LoadFolder(const std::filesystem::path& folder) {
         return 0;
     }
     std::vector<std::filesystem::path> vertexFiles;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".vert") {
-            vertexFiles.push_back(entry.path());
+    try {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".vert") {
+                vertexFiles.push_back(entry.path());
+            }
         }
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw StorageError("cannot list " + folder.string() + ": " + e.code().message());
     }
     // Directory order is unspecified; registration order should not be.
     std::sort(vertexFiles.begin(), vertexFiles.end());

@@ -20,7 +20,8 @@ struct PropertyId {
 
 // A shader by name. Its GLSL lives in <shader folder>/<name>.vert and <name>.frag; the GPU backend compiles
 // it. The CPU side keeps the name and the properties the sources declare, which answer HasProperty.
-// Shaders are owned by a process-wide registry and never destroyed, so Shader* stays valid.
+// Shaders are owned by a process-wide registry and never destroyed, so Shader* stays valid. The registry and
+// the property-name table are main-thread only.
 class Shader {
 public:
     // Interns a property name; the same name always gives the same id.
