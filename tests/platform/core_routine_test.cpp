@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ struct WaitCase {
     double step;
     double seconds;
     std::int64_t framesLater;
+    friend std::ostream& operator<<(std::ostream& out, const WaitCase& c) {
+        return out << c.seconds << " s at step " << c.step;
+    }
 };
 
 class CoreRoutineWaitSeconds : public testing::TestWithParam<WaitCase> {};
@@ -77,10 +81,14 @@ TEST_P(CoreRoutineWaitSeconds, ResumesOnTheFirstFrameAtOrPastTheDeadline) {
     EXPECT_EQ(resumed - started, c.framesLater);
 }
 
+// The 0.5 s at 60 fps, 1 s at 30 fps and 0.1 s at 50 fps cases land a last-bit rounding error short of the
+// deadline; they must still resume after exactly the nominal number of frames.
 INSTANTIATE_TEST_SUITE_P(FixedSteps, CoreRoutineWaitSeconds,
                          testing::Values(WaitCase{1.0 / 60.0, 1.0, 60}, WaitCase{1.0 / 60.0, 5.0, 300},
-                                         WaitCase{0.1, 0.3, 3}, WaitCase{1.0 / 30.0, 0.05, 2},
-                                         WaitCase{0.02, 0.0, 1}, WaitCase{0.02, -1.0, 1}));
+                                         WaitCase{1.0 / 60.0, 0.5, 30}, WaitCase{1.0 / 30.0, 1.0, 30},
+                                         WaitCase{0.02, 0.1, 5}, WaitCase{0.1, 0.3, 3},
+                                         WaitCase{1.0 / 30.0, 0.05, 2}, WaitCase{0.02, 0.0, 1},
+                                         WaitCase{0.02, -1.0, 1}));
 
 TEST(CoreRoutine, OneSecondAt60FpsFromStartResumesOnFrame61) {
     Journal journal;
