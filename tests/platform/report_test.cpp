@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,6 +45,21 @@ protected:
         return lines;
     }
 
+    // "YYYY-MM-DDTHH:MM:SS.mmmZ"
+    static bool IsIsoUtc(const std::string& t) {
+        const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddZ";
+        if (t.size() != pattern.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < t.size(); ++i) {
+            bool ok = pattern[i] == 'd' ? (t[i] >= '0' && t[i] <= '9') : t[i] == pattern[i];
+            if (!ok) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::filesystem::path dir;
     std::vector<std::string> logged;
     Log::Listener previous;
@@ -62,9 +76,8 @@ TEST_F(ReportTest, MessagesAndExceptionsBecomeJsonLines) {
 
     auto lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
     for (const auto& line : lines) {
-        EXPECT_TRUE(std::regex_match(line.at("time").get<std::string>(), iso)) << line.dump();
+        EXPECT_TRUE(IsIsoUtc(line.at("time").get<std::string>())) << line.dump();
     }
     EXPECT_EQ(lines[0].at("level"), "info");
     EXPECT_EQ(lines[0].at("text"), "Loading application");
