@@ -27,6 +27,16 @@ int64_t RoundUp32(int64_t n) {
 BinaryStream::BinaryStream() = default;
 BinaryStream::~BinaryStream() = default;
 
+bool BinaryStream::WithinStream(int64_t offset, int64_t count) {
+    if (count <= knownLength - offset) {
+        return true;
+    }
+    // The stream may have grown since it was last asked; only a read that seems to pass its end pays for
+    // asking again.
+    knownLength = AttachedStream().Length();
+    return count <= knownLength - offset;
+}
+
 platform::ByteStream& BinaryStream::AttachedStream() const {
     if (stream == nullptr) {
         Fail("no stream attached");
@@ -49,6 +59,7 @@ void BinaryStream::Attach(platform::ByteStream* newStream) {
     loaded = 0;
     available = 0;
     stream = newStream;
+    knownLength = 0;
 }
 
 uint8_t* BinaryStream::ReallocBuffer(int32_t newSize, int32_t copyBytes) {
@@ -92,7 +103,7 @@ void BinaryStream::BeginReading(int64_t ptr, int32_t preloadBytes, ReadLimit lim
     platform::ByteStream& s = AttachedStream();
     // A preload past the end of the stream would come up short anyway; refusing it first keeps a corrupt
     // offset or size from allocating the buffer for it.
-    if (preloadBytes > 0 && preloadBytes > s.Length() - ptr) {
+    if (preloadBytes > 0 && !WithinStream(ptr, preloadBytes)) {
         Fail("data mismatch");
     }
     if (size < preloadBytes) {
@@ -139,7 +150,7 @@ void BinaryStream::Refill(int64_t shortfall) {
     platform::ByteStream& s = AttachedStream();
     // Checked before the buffer grows: a length read from corrupt data must not allocate what the stream
     // cannot deliver.
-    if (block > s.Length() - s.Position()) {
+    if (!WithinStream(s.Position(), block)) {
         FailRestoring("data mismatch");
     }
     if (loaded + block > size) {
@@ -223,6 +234,7 @@ int64_t BinaryStream::EndWriting(int64_t ptr) {
         platform::ByteStream& s = AttachedStream();
         s.Seek(ptr);
         s.Write(buffer.get(), static_cast<size_t>(written));
+        knownLength = std::max(knownLength, ptr + written);
     }
     mode = BinaryStreamMode::Idle;
     loaded = 0;

@@ -168,6 +168,9 @@ private:
     void RequireWrite(int64_t count);
     void Grow(int64_t minimum, int32_t copyBytes);
     [[noreturn]] void FailRestoring(const char* message);
+    // Whether `count` bytes from `offset` lie inside the stream, asking the stream only when the length last
+    // seen says no.
+    bool WithinStream(int64_t offset, int64_t count);
     platform::ByteStream& AttachedStream() const;
 
     BinaryStreamMode mode = BinaryStreamMode::Idle;
@@ -179,6 +182,7 @@ private:
     int32_t pos = 0;
     platform::ByteStream* stream = nullptr;
     ReadLimit readLimit = ReadLimit::Stream;
+    int64_t knownLength = 0;  // the stream's length when last asked, or the end of the last write
 };
 
 }  // namespace planet

@@ -176,7 +176,7 @@ void SectorFileCache::ReadHeader(int64_t recordPtr, SectorFileItem& item, const 
     }
     // Decoded aside first: an item whose read failed keeps what it held instead of claiming a record it
     // never read.
-    SectorFileItem read;
+    SectorFileItem& read = scratchItem;
     ReadRecord(bstream, recordPtr, read);
 
     item.sourceName = source;

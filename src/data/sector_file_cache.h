@@ -93,6 +93,8 @@ public:
 
 private:
     void CloseStream();
+
+    SectorFileItem scratchItem;  // a record is decoded here before the item takes it
 };
 
 }  // namespace planet

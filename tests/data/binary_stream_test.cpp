@@ -469,6 +469,24 @@ TEST(BinaryStream, CorruptLengthsFailBeforeAllocating) {
     EXPECT_EQ(bs.Mode(), BinaryStreamMode::Idle);
 }
 
+TEST(BinaryStream, BytesAddedToTheStreamAfterAttachAreReadable) {
+    platform::MemoryStream memory;
+    BinaryStream bs;
+    bs.Attach(&memory);
+    ExpectInternalError([&] { bs.BeginReading(0, 4); }, "data mismatch");
+    memory.Bytes() = Bytes(40, 0x11);
+    bs.BeginReading(0, 4);
+    EXPECT_EQ(bs.ReadInt(), 0x11111111);
+    EXPECT_EQ(bs.ReadLong(), 0x1111111111111111);  // a refill of 32 bytes, exactly what is left
+    bs.EndReading();
+    // What the stream itself wrote is known without asking.
+    bs.BeginWriting(0);
+    bs.WriteLong(-1);
+    EXPECT_EQ(bs.EndWriting(100), 108);
+    bs.BeginReading(100, 8);
+    EXPECT_EQ(bs.ReadLong(), -1);
+}
+
 TEST(BinaryStream, PreloadedBracketNeverReadsPastItsBytes) {
     platform::MemoryStream memory(Bytes{2, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
                                         9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});

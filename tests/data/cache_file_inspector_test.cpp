@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -331,6 +332,40 @@ TEST(CacheFileInspector, EmptyTreeIsConsistent) {
     const CacheFileReport report = InspectBytes(builder.Build());
     EXPECT_TRUE(report.Consistent()) << report.message;
     EXPECT_EQ(report.records, 0);
+}
+
+TEST(CacheFileInspector, RandomDamageIsReportedNeverFatal) {
+    GoodFile good;
+    const Bytes sound = good.builder.Build();
+    std::mt19937 random(12345);
+    int found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = sound;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % damaged.size();
+            switch (random() % 3) {
+                case 0:
+                    damaged[at] = static_cast<uint8_t>(random());
+                    break;
+                case 1:
+                    damaged[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                    break;
+                default:
+                    damaged.resize(std::max<size_t>(at, 1));
+                    break;
+            }
+        }
+        const CacheFileReport report = InspectBytes(damaged);
+        if (!report.Consistent()) {
+            ++found;
+            EXPECT_FALSE(report.message.empty());
+            EXPECT_GE(report.problemOffset, 0);
+            EXPECT_LE(report.problemOffset, static_cast<int64_t>(damaged.size()));
+        }
+    }
+    // Most damage lands in records and blocks; some lands in payload bytes and is rightly not a problem.
+    EXPECT_GT(found, 2000);
 }
 
 }  // namespace
