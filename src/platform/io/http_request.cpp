@@ -1,0 +1,333 @@
+#include "platform/io/http_request.h"
+
+#include "platform/core/errors.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+namespace platform {
+
+// Owns the multi handle (and with it the connection cache), the requests in flight and a few idle easy
+// handles for reuse.
+class HttpClient {
+public:
+    static HttpClient& Instance() {
+        static HttpClient client;
+        return client;
+    }
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void Start(const std::shared_ptr<HttpRequest>& request, double timeoutSeconds);
+    void Pump();
+    bool WaitAll(double timeoutSeconds);
+    void Abort(HttpRequest& request);
+    size_t Running() const { return running_.size(); }
+    bool CloseIdleConnections();
+
+    size_t maxResponseBytes = Http::DEFAULT_MAX_RESPONSE_BYTES;
+
+private:
+    HttpClient();
+    ~HttpClient();
+
+    static CURLM* NewMulti();
+
+    void Detach(HttpRequest& request);
+    static size_t OnBody(char* data, size_t size, size_t count, void* user);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+
+    static constexpr size_t IDLE_HANDLES = 32;
+
+    CURLM* multi_ = nullptr;
+    std::unordered_map<HttpRequest*, std::shared_ptr<HttpRequest>> running_;
+    std::vector<CURL*> idle_;
+};
+
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (text.size() < n) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+HttpClient::HttpClient() {
+    // Once per process, before any other curl call; the client is created on the main thread.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = NewMulti();
+}
+
+CURLM* HttpClient::NewMulti() {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) {
+        throw InternalError("cannot create the HTTP transfer engine");
+    }
+    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, Http::MAX_CONNECTIONS);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, Http::MAX_HOST_CONNECTIONS);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, Http::MAX_CONNECTIONS);
+    return multi;
+}
+
+bool HttpClient::CloseIdleConnections() {
+    if (!running_.empty()) {
+        return false;
+    }
+    // The connection cache lives in the multi handle; a fresh one starts empty.
+    CURLM* fresh = NewMulti();
+    curl_multi_cleanup(multi_);
+    multi_ = fresh;
+    return true;
+}
+
+HttpClient::~HttpClient() {
+    for (auto& [raw, request] : running_) {
+        curl_multi_remove_handle(multi_, request->easy_);
+        curl_easy_cleanup(request->easy_);
+        request->easy_ = nullptr;
+    }
+    running_.clear();
+    for (CURL* easy : idle_) {
+        curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi_);
+    curl_global_cleanup();
+}
+
+void HttpClient::Start(const std::shared_ptr<HttpRequest>& request, double timeoutSeconds) {
+    CURL* easy = nullptr;
+    if (!idle_.empty()) {
+        easy = idle_.back();
+        idle_.pop_back();
+    } else {
+        easy = curl_easy_init();
+    }
+    if (easy == nullptr) {
+        request->done_ = true;
+        request->networkError_ = true;
+        request->error_ = "cannot create an HTTP transfer";
+        return;
+    }
+    HttpRequest* raw = request.get();
+    raw->easy_ = easy;
+    raw->maxBytes_ = maxResponseBytes;
+
+    curl_easy_setopt(easy, CURLOPT_URL, raw->url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->curlError_.data());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
+    // A server may never point the client at local files, and an https request never falls back to http.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     StartsWithNoCase(raw->url_, "https:") ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Http::MAX_REDIRECTS);
+    // Refuses an announced Content-Length over the cap before any of the body arrives.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(raw->maxBytes_));
+    if (timeoutSeconds > 0) {
+        const double ms = std::min(std::ceil(timeoutSeconds * 1000.0), 1e9);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
+    }
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        raw->easy_ = nullptr;
+        curl_easy_reset(easy);
+        idle_.push_back(easy);
+        request->done_ = true;
+        request->networkError_ = true;
+        request->error_ = "cannot start the HTTP transfer";
+        return;
+    }
+    running_.emplace(raw, request);
+}
+
+void HttpClient::Pump() {
+    if (running_.empty()) {
+        return;
+    }
+    int stillRunning = 0;
+    curl_multi_perform(multi_, &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        HttpRequest* raw = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+        const auto found = running_.find(raw);
+        if (found == running_.end()) {
+            continue;
+        }
+        // The map's reference keeps the request alive until it is complete.
+        const std::shared_ptr<HttpRequest> request = found->second;
+        request->Finish(message->data.result);
+        Detach(*request);
+    }
+}
+
+bool HttpClient::WaitAll(double timeoutSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    for (;;) {
+        Pump();
+        if (running_.empty()) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 100)), nullptr);
+    }
+}
+
+void HttpClient::Abort(HttpRequest& request) {
+    if (request.done_ || request.easy_ == nullptr) {
+        return;
+    }
+    request.done_ = true;
+    request.networkError_ = true;
+    request.error_ = "Request aborted";
+    request.bytes_.clear();
+    request.bytes_.shrink_to_fit();
+    Detach(request);
+}
+
+void HttpClient::Detach(HttpRequest& request) {
+    CURL* easy = std::exchange(request.easy_, nullptr);
+    curl_multi_remove_handle(multi_, easy);
+    if (idle_.size() < IDLE_HANDLES) {
+        curl_easy_reset(easy);
+        idle_.push_back(easy);
+    } else {
+        curl_easy_cleanup(easy);
+    }
+    // Last: this may drop the final reference to the request.
+    running_.erase(&request);
+}
+
+size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<HttpRequest*>(user);
+    const size_t n = size * count;
+    if (request.bytes_.empty()) {
+        // The announced length only sizes the buffer, and only once it is known to fit under the cap.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(static_cast<CURL*>(request.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && static_cast<uint64_t>(announced) > request.maxBytes_) {
+            request.tooLarge_ = true;
+            return 0;
+        }
+        if (announced > 0) {
+            request.bytes_.reserve(static_cast<size_t>(announced));
+        }
+    }
+    if (n > request.maxBytes_ - request.bytes_.size()) {
+        request.tooLarge_ = true;
+        return 0;
+    }
+    request.bytes_.insert(request.bytes_.end(), data, data + n);
+    return n;
+}
+
+size_t HttpClient::OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<HttpRequest*>(user);
+    const size_t n = size * count;
+    // Every response of a redirect chain starts with its status line; the last one wins.
+    if (n > 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+        size_t end = n;
+        while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n' || data[end - 1] == ' ')) {
+            --end;
+        }
+        request.statusLine_.assign(data, end);
+    }
+    return n;
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url, double timeoutSeconds) {
+    auto request = std::make_shared<HttpRequest>(Private{});
+    request->url_ = url;
+    HttpClient::Instance().Start(request, timeoutSeconds);
+    return request;
+}
+
+HttpRequest::HttpRequest(Private) {}
+
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::Abort() {
+    HttpClient::Instance().Abort(*this);
+}
+
+void HttpRequest::Finish(int curlCode) {
+    auto* easy = static_cast<CURL*>(easy_);
+    const auto code = static_cast<CURLcode>(curlCode);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    responseCode_ = status;
+    done_ = true;
+    if (code == CURLE_OK) {
+        if (IsHttpError()) {
+            error_ = statusLine_.empty() ? "HTTP error " + std::to_string(status) : statusLine_;
+        }
+        return;
+    }
+    networkError_ = true;
+    if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
+        error_ = "response too large (more than " + std::to_string(maxBytes_) + " bytes)";
+    } else if (curlError_[0] != '\0') {
+        error_ = curlError_.data();
+    } else {
+        error_ = curl_easy_strerror(code);
+    }
+    // A partial body is never handed out.
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+}
+
+void Http::Pump() {
+    HttpClient::Instance().Pump();
+}
+
+bool Http::WaitAll(double timeoutSeconds) {
+    return HttpClient::Instance().WaitAll(timeoutSeconds);
+}
+
+size_t Http::Running() {
+    return HttpClient::Instance().Running();
+}
+
+bool Http::CloseIdleConnections() {
+    return HttpClient::Instance().CloseIdleConnections();
+}
+
+void Http::SetMaxResponseBytes(size_t bytes) {
+    HttpClient::Instance().maxResponseBytes = bytes;
+}
+
+size_t Http::MaxResponseBytes() {
+    return HttpClient::Instance().maxResponseBytes;
+}
+
+}  // namespace platform

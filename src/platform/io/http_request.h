@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/core/async_operation.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class HttpClient;
+
+// One asynchronous GET (http, https or file URL). It makes progress only inside Http::Pump, which the frame
+// loop calls once per frame; everything happens on the main thread. A request keeps running when the
+// caller drops its pointer; Abort ends it early.
+class HttpRequest : public AsyncOperation {
+public:
+    // Starts a GET; `timeoutSeconds` <= 0 means no limit on the whole transfer.
+    static std::shared_ptr<HttpRequest> Get(const std::string& url, double timeoutSeconds = 0);
+
+    ~HttpRequest() override;
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    const std::string& Url() const { return url_; }
+    bool IsDone() const override { return done_; }
+    // The transfer failed: no connection, timeout, refused protocol, response too large, aborted.
+    bool IsNetworkError() const { return networkError_; }
+    // The server answered with a status of 400 or more (the body is kept).
+    bool IsHttpError() const { return responseCode_ >= 400; }
+    // The HTTP status; 0 for file URLs and when no answer came.
+    long ResponseCode() const { return responseCode_; }
+    // Empty on success; otherwise what went wrong, for the log.
+    const std::string& Error() const { return error_; }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // Ends a running request as a network error ("Request aborted"); nothing happens once done.
+    void Abort();
+
+private:
+    friend class HttpClient;
+    struct Private {};
+
+public:
+    explicit HttpRequest(Private);
+
+private:
+    void Finish(int curlCode);
+
+    std::string url_;
+    void* easy_ = nullptr;
+    bool done_ = false;
+    bool networkError_ = false;
+    bool tooLarge_ = false;
+    long responseCode_ = 0;
+    size_t maxBytes_ = 0;
+    std::string error_;
+    std::string statusLine_;
+    std::vector<uint8_t> bytes_;
+    std::array<char, 256> curlError_{};
+};
+
+// The shared transfer engine behind every HttpRequest: one connection cache, pumped once per frame.
+class Http {
+public:
+    // Advances every transfer and completes the finished ones. The only place requests change state.
+    static void Pump();
+    // Pumps until no request is running or `timeoutSeconds` passed; true when all are done. For tools and
+    // tests, never the frame loop.
+    static bool WaitAll(double timeoutSeconds);
+    // Requests still running.
+    static size_t Running();
+    // Closes the kept-alive connections once nothing is running (on quit, before a server goes away);
+    // returns false, closing nothing, while requests run.
+    static bool CloseIdleConnections();
+    // Responses larger than this fail as network errors ("response too large"); applies to new requests.
+    static void SetMaxResponseBytes(size_t bytes);
+    static size_t MaxResponseBytes();
+
+    static constexpr size_t DEFAULT_MAX_RESPONSE_BYTES = 32u * 1024u * 1024u;
+    static constexpr long MAX_CONNECTIONS = 16;
+    // Per server, as browsers do: more parallel connects overrun small listen backlogs (SYN retries cost
+    // a second each) without making the transfers faster.
+    static constexpr long MAX_HOST_CONNECTIONS = 6;
+    static constexpr long MAX_REDIRECTS = 5;
+};
+
+}  // namespace platform
