@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/m2_sector.h"
+#include "engine/m2_view.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/handle.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class AsyncOperation;
+class Atmosphere;
+class Camera;
+class HttpRequest;
+class Shader;
+class Text;
+class Texture2D;
+}  // namespace platform
+
+namespace planet {
+
+class CloudsphereVariant;
+class M2MeshSource;
+class M2Object;
+class M2TextureSource;
+class M2Textures;
+
+// One planet's globe: seeds and opens its cache file, builds the six root sectors of the cube-sphere and,
+// once per frame, runs the view, the four sector passes and the texture loading queue. Only the active
+// model runs; a hidden one keeps its tree and goes on where it stopped.
+class M2Model : public platform::Behaviour {
+public:
+    M2Model();
+    ~M2Model() override;
+    M2Model(const M2Model&) = delete;
+    M2Model& operator=(const M2Model&) = delete;
+
+    // This frame's material refresh: the render object whose textures were applied longest ago, and its set.
+    static inline M2Object* objectToRandomResetTexture = nullptr;
+    static inline M2Textures* randomTextureToReset = nullptr;
+    // True at frame start; any material update during the frame clears it.
+    static inline bool randomTextureResetEnabled = false;
+
+    // Scene values are marked "scene": the code never sets them.
+    platform::Handle<CloudsphereVariant> cloudsphere2;  // scene; may be empty
+    platform::Shader* shader = nullptr;                 // scene
+    platform::Shader* cshader = nullptr;                // scene
+    M2View view;
+    platform::Camera* someCamera = nullptr;  // the main camera, fetched every frame
+    std::string sourceName;                  // file name of cacheFilename
+    std::string headersFilename;             // scene
+    std::string cacheFilename;               // scene
+    std::string rgbFilenameBase;             // scene
+    std::string normalFilenameBase;          // scene
+    std::string specFilenameBase;            // scene
+    std::string nightFilenameBase;           // scene
+    std::string cloudsFilenameBase;          // scene
+    std::unique_ptr<M2MeshSource> meshSource;
+    std::unique_ptr<M2TextureSource> textureSource;
+    bool ignoreClouds = false;       // scene
+    bool ignoreNightLights = false;  // scene
+    int maxLod = 0;                  // scene; texture sets exist for lod <= maxLod - 8
+    // The six faces by side; empty until created and after Clear.
+    std::optional<std::array<M2Sector*, 6>> rootSectors;
+    std::array<M2Textures*, 6> rootTextures{};
+    bool rootsLoaded = false;
+    bool isClosing = false;
+    platform::Handle<platform::Text> output;  // scene; optional status text
+    // The texture source's defaults, for inspection; nothing reads them.
+    std::shared_ptr<platform::Texture2D> defTexture_spcWatter;
+    std::shared_ptr<platform::Texture2D> defTexture_spcLand;
+    std::shared_ptr<platform::Texture2D> defTexture_dif;
+    std::shared_ptr<platform::Texture2D> defTextureMars_dif;
+    std::shared_ptr<platform::Texture2D> defTextureMoon_dif;
+    std::shared_ptr<platform::Texture2D> defTexture_nrm;
+    std::shared_ptr<platform::Texture2D> defTexture_nig;
+    std::shared_ptr<platform::Texture2D> defTexture_cld;
+    platform::Handle<platform::Atmosphere> atmosphere;  // scene; may be empty
+    M2RendererList renderers_;
+    bool copyCacheFile = false;
+    std::shared_ptr<platform::HttpRequest> cacheFileReq;
+    std::shared_ptr<platform::AsyncOperation> cacheFileOps;
+    bool componentsChecked = false;
+
+    // Normalises cacheFilename and creates the model.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    // Hook called once by Create before the sources are built.
+    virtual void CheckComponents();
+
+    // Seeds the cache file, builds the sources and the roots; returns at once while a seed copy runs or when
+    // the roots exist.
+    void Create();
+    // Prepares the cache file and gives the roots their texture sets and render objects.
+    void LoadRoots();
+    // Flushes, frees all sectors and closes the cache file.
+    void Clear();
+
+    // The per-frame step.
+    void OnUpdate() override;
+    void OnFocus(bool focused) override;
+    void OnPause(bool paused) override;
+    void OnQuit() override;
+
+    // The atmosphere's inner-renderer list when an atmosphere is set, else the model's own.
+    M2RendererList& Renderers();
+    // The cache file's path in persistent data.
+    std::string SeedPath() const;
+
+    // The largest local scale component serves as the planet's radius.
+    static constexpr float HORIZON_TOLERANCE = -0.29f;
+    static constexpr int ROOTS_CREATE_PER_FRAME = 30;
+    static constexpr int CREATE_PER_FRAME = 5;
+
+private:
+    void FlushCache();
+    void ReapplyAtmosphere();
+};
+
+}  // namespace planet

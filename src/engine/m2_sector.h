@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/m2_sequence.h"
+#include "data/sector_file_item.h"
+#include "platform/render/color.h"
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <vector>
+
+namespace platform {
+class MeshRenderer;
+class SceneObject;
+class Shader;
+struct Plane;
+}  // namespace platform
+
+namespace planet {
+
+class CloudsphereVariant;
+class M2MeshSource;
+class M2Object;
+class M2TextureSource;
+class M2Textures;
+class M2View;
+
+// The list of surface renderers a planet model hands to its sectors and render objects.
+using M2RendererList = std::vector<platform::MeshRenderer*>;
+
+// A node of a cube face's quad-tree. Pooled by M2SectorCache: never destroyed, re-targeted to other keys.
+class M2Sector {
+public:
+    M2Sector();
+    M2Sector(const M2Sector&) = delete;
+    M2Sector& operator=(const M2Sector&) = delete;
+
+    bool cached = false;  // lies in the free list
+    int ichild = 0;       // index among the parent's children; a root's side
+    int side = 0;
+    int lod = 0;
+    int lodx = 0;
+    int lody = 0;
+    M2Sector* parent = nullptr;
+    M2TextureSource* textureSource = nullptr;
+    M2MeshSource* meshSource = nullptr;
+    M2Object* sectorObject = nullptr;  // its render object, or null
+    M2Textures* textures = nullptr;    // its own fully loaded set, or null
+    platform::Shader* shader = nullptr;
+    platform::Shader* cshader = nullptr;
+    CloudsphereVariant* cloudsphere = nullptr;
+    // Children: all four null (a leaf) or all four set.
+    M2Sector* c0 = nullptr;
+    M2Sector* c1 = nullptr;
+    M2Sector* c2 = nullptr;
+    M2Sector* c3 = nullptr;
+    // Its header record in the cache file, kept for the sector's whole life.
+    SectorFileItem fileCacheItem{4};
+    // Corner points on the unit sphere, model space.
+    std::array<glm::vec3, 4> corners{};
+    // This frame's decisions, valid from the hints pass to the end of the frame.
+    bool hintMerge = false;
+    bool hintSplit = false;
+    bool hintInvisible = false;
+    bool hintWasMerged = false;
+    bool hintCovered = false;
+    bool hintCoveredChildren = false;
+    // White visible, red outside the depth range or the view, green beyond the horizon.
+    platform::Color hintLineColor = platform::Color::White();
+    int id = 0;
+    // The running number shared by sectors, render objects, meshes and texture sets.
+    static inline int& lastId = M2Sequence::lastId;
+
+    bool IsSplit() const { return c0 != nullptr; }
+    M2Sector* Child(int index) const;
+
+    void InitSector(int ichild, int side, int lod, int lodx, int lody, M2Sector* parent,
+                    M2MeshSource* meshSource, M2TextureSource* textureSource, platform::Shader* shader,
+                    platform::Shader* cshader, CloudsphereVariant* cloudsphere);
+    // A sector taken back from the free list for its own key: corners and header record stay valid.
+    void ReInitSector(M2Sector* parent, M2MeshSource* meshSource, M2TextureSource* textureSource);
+    // Frees children, render object and own texture set.
+    void ClearSector();
+    bool Compare(int side, int lod, int lodx, int lody, const M2MeshSource* meshSource,
+                 const M2TextureSource* textureSource) const;
+
+    // Hints pass: visibility against depth range, view and horizon, and the split / merge wish.
+    void UpdateHints(const platform::Plane& pplane, const M2View& view, float _dist);
+    // Sectors pass: splits and merges; true when the tree's structure changed.
+    bool UpdateSectors(platform::SceneObject* parentObject, M2RendererList& renderers);
+    // Textures pass: which sectors own a texture set.
+    void UpdateTextures();
+    // Objects pass: which sectors are drawn with which set; true when something drawn changed. The debug
+    // lines of `wireframe` are not drawn by this build.
+    bool UpdateObjects(const M2View& view, platform::SceneObject* parentObject, M2Textures* useTextures,
+                       M2RendererList& renderers, bool wireframe);
+    // The four subtrees first, then its own render object.
+    void SetActive(bool active, platform::SceneObject* parentObject, M2RendererList& renderers);
+
+    // Share of the view's height the segment covers at the depth of its nearer end.
+    static float ScreenSize(const glm::vec3& a, const glm::vec3& b, float tan);
+    void SplitSector();
+    bool MergeSectorChilds(platform::SceneObject* parentObject, M2RendererList& renderers);
+
+    // Split when the smallest projected edge is longer than this many pixels (a leaf only) ...
+    static constexpr float SPLIT_SIZE = 337.92f;
+    // ... and may merge into the parent when shorter than this.
+    static constexpr float MERGE_SIZE = 138.24f;
+
+private:
+    void SetLabel();
+    void ReadRecord();
+    bool TexturesAllowed() const;
+};
+
+}  // namespace planet
