@@ -130,8 +130,10 @@ bool SectorFileCache::Prepare() {
 }
 
 void SectorFileCache::FlushCache() {
+    // Called where the application may be ended next (pause, focus loss, quit): the data must reach the
+    // storage itself, not only the OS.
     if (stream) {
-        stream->Flush();
+        stream->Sync();
     }
 }
 
