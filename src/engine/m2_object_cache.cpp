@@ -1,0 +1,77 @@
+#include "engine/m2_object_cache.h"
+
+#include "platform/core/errors.h"
+
+namespace planet {
+
+namespace {
+
+[[noreturn]] void CachedFlagMismatch() {
+    throw platform::InternalError("Internal Error (cached flag mismatch)");
+}
+
+// Takes `obj` out of the free list: it must be free and hidden.
+void CheckTaken(const M2Object& obj) {
+    if (!obj.cached) {
+        CachedFlagMismatch();
+    }
+    if (obj.active) {
+        throw platform::InternalError("Internal Error (allocating active sector object)");
+    }
+}
+
+}  // namespace
+
+M2Object* M2ObjectCache::AllocSectorObject(int side, int lod, int lodx, int lody, M2MeshSource* meshSource,
+                                           M2TextureSource* textureSource, M2Textures* textures,
+                                           M2Textures* useTextures, platform::Shader* shader,
+                                           platform::Shader* cshader, CloudsphereVariant* cloudsphere) {
+    for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
+        M2Object* obj = *it;
+        if (!obj->Compare(side, lod, lodx, lody, meshSource)) {
+            continue;
+        }
+        CheckTaken(*obj);
+        freeCache.erase(it);
+        obj->textureSource = textureSource;
+        obj->textures = textures;
+        obj->shader = shader;
+        obj->cached = false;
+        // Same key: the meshes and materials are reused as they are, only uv and textures follow the set.
+        obj->UpdateMesh(useTextures, true);
+        obj->TextureToObject(false, useTextures);
+        return obj;
+    }
+
+    M2Object* obj = nullptr;
+    if (freeCache.size() >= 101) {
+        obj = freeCache.front();
+        CheckTaken(*obj);
+        freeCache.erase(freeCache.begin());
+        obj->cached = false;
+    } else {
+        allCache.push_back(std::make_unique<M2Object>());
+        obj = allCache.back().get();
+    }
+    obj->SetParams(side, lod, lodx, lody, meshSource, textureSource, shader, cshader, cloudsphere);
+    obj->CreateObject(textures, useTextures);
+    return obj;
+}
+
+void M2ObjectCache::FreeSectorObject(M2Object* sectorObject) {
+    if (sectorObject->cached) {
+        CachedFlagMismatch();
+    }
+    if (sectorObject->active) {
+        throw platform::InternalError("Internal Error (freeing active sector object)");
+    }
+    sectorObject->cached = true;
+    freeCache.push_back(sectorObject);
+}
+
+void M2ObjectCache::Reset() {
+    freeCache.clear();
+    allCache.clear();
+}
+
+}  // namespace planet

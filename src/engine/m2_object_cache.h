@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/m2_object.h"
+
+#include <memory>
+#include <vector>
+
+namespace planet {
+
+// The process-wide pool of render objects, shared by all planet models. Objects are never destroyed: freed
+// ones wait in the free list, to be taken back first for the same key, then the oldest once more than 100 are
+// free.
+class M2ObjectCache {
+public:
+    // Free objects in the order they were freed; every one has cached set.
+    static inline std::vector<M2Object*> freeCache;
+    // Every object ever constructed. Owns them for the whole run.
+    static inline std::vector<std::unique_ptr<M2Object>> allCache;
+
+    static M2Object* AllocSectorObject(int side, int lod, int lodx, int lody, M2MeshSource* meshSource,
+                                       M2TextureSource* textureSource, M2Textures* textures,
+                                       M2Textures* useTextures, platform::Shader* shader,
+                                       platform::Shader* cshader, CloudsphereVariant* cloudsphere);
+    // The object must be inactive; its scene objects stay where they are, hidden.
+    static void FreeSectorObject(M2Object* sectorObject);
+
+    // Forgets every object (tests; the running application never calls it).
+    static void Reset();
+};
+
+}  // namespace planet
