@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -54,6 +55,11 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { exception = std::current_exception(); }
+
+        // Coroutine frames come from a per-thread pool of recycled blocks, so steady-state routines (nested
+        // ones included) do not touch the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         auto await_transform(WaitSeconds wait);
         auto await_transform(NextFrame wait);
