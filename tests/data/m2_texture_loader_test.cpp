@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 namespace planet {
@@ -159,15 +158,18 @@ TEST(LoadingQueue, RequestNamesUseServerLevelsAndOneRandomValuePerSector) {
     TestPlanet::WaitForDownloads();
     const auto requests = planet.server.Requests();
     ASSERT_EQ(requests.size(), 5u);
-    const std::regex pattern(R"(/(\w+)/side3_lod8_x0_y0\.raw\.jpg\?t=(\d+))");
+    const std::string name = "/side3_lod8_x0_y0.raw.jpg?t=";
     std::set<std::string> layers;
     std::set<std::string> values;
     for (const auto& r : requests) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(r, m, pattern)) << r;
-        layers.insert(m[1].str());
-        values.insert(m[2].str());
-        const long n = std::stol(m[2].str());
+        const size_t at = r.find(name);
+        ASSERT_NE(at, std::string::npos) << r;
+        ASSERT_EQ(r[0], '/') << r;
+        layers.insert(r.substr(1, at - 1));
+        const std::string value = r.substr(at + name.size());
+        ASSERT_TRUE(!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) << r;
+        values.insert(value);
+        const long n = std::stol(value);
         EXPECT_GE(n, 1000000);
         EXPECT_LT(n, 8000000);
     }
