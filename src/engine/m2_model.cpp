@@ -1,0 +1,386 @@
+#include "engine/m2_model.h"
+
+#include "data/m2_texture_loader.h"
+#include "data/m2_texture_source.h"
+#include "data/m2_textures.h"
+#include "data/m2_textures_cache.h"
+#include "data/sector_file_cache.h"
+#include "engine/cloudsphere_variant.h"
+#include "engine/m2_mesh_source.h"
+#include "engine/m2_object.h"
+#include "engine/m2_object_cache.h"
+#include "engine/m2_sector_cache.h"
+#include "platform/core/errors.h"
+#include "platform/core/log.h"
+#include "platform/core/transform.h"
+#include "platform/io/files.h"
+#include "platform/io/http_request.h"
+#include "platform/io/paths.h"
+#include "platform/math/matrix.h"
+#include "platform/math/plane.h"
+#include "platform/render/atmosphere.h"
+#include "platform/render/camera.h"
+#include "platform/report/report.h"
+#include "platform/ui/text.h"
+#include "platform/xr/xr_runtime.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace planet {
+
+namespace {
+
+void StorageFailed(const platform::StorageError& e) {
+    platform::Report::Exception(e);
+    M2TextureSource::ShowFileError(e.what());
+}
+
+// A file URL for a local path, with everything but unreserved characters and separators percent-encoded.
+std::string FileUrl(const std::string& path) {
+    const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    std::string url = "file://";
+    for (const char ch : absolute) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url.push_back(ch);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url.append(escaped);
+        }
+    }
+    return url;
+}
+
+SourceID SourceIdOf(const std::string& sourceName) {
+    std::string lower = sourceName;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("earth") != std::string::npos) {
+        return SourceID::Earth;
+    }
+    if (lower.find("mars") != std::string::npos) {
+        return SourceID::Mars;
+    }
+    if (lower.find("moon") != std::string::npos) {
+        return SourceID::Moon;
+    }
+    return SourceID::Unknown;
+}
+
+}  // namespace
+
+M2Model::M2Model() = default;
+
+M2Model::~M2Model() {
+    // The pooled sectors outlive this model; they must not keep matching sources that are going away.
+    if (meshSource != nullptr || textureSource != nullptr) {
+        M2SectorCache::ForgetSources(meshSource.get(), textureSource.get());
+    }
+}
+
+M2RendererList& M2Model::Renderers() {
+    if (platform::Atmosphere* a = atmosphere.Get()) {
+        return a->InnerRenderers();
+    }
+    return renderers_;
+}
+
+std::string M2Model::SeedPath() const {
+    return platform::Files::Combine(platform::Paths::PersistentDataPath(),
+                                    platform::Files::FileName(cacheFilename));
+}
+
+void M2Model::OnEnable() {
+    const char separator = platform::Files::DirectorySeparator();
+    for (char& c : cacheFilename) {
+        if (c == '\\' || c == '/') {
+            c = separator;
+        }
+    }
+    sourceName = platform::Files::FileName(cacheFilename);
+    Create();
+}
+
+void M2Model::OnDisable() {}
+
+void M2Model::OnDestroy() {
+    Clear();
+}
+
+void M2Model::CheckComponents() {
+    componentsChecked = true;
+}
+
+void M2Model::Create() {
+    const std::string fileName = platform::Files::FileName(cacheFilename);
+    const std::string seedPath = SeedPath();
+    if (!platform::Files::Exists(seedPath)) {
+        if (!copyCacheFile) {
+            const std::string source =
+                platform::Files::Combine(platform::Paths::StreamingAssetsPath(), fileName);
+            cacheFileReq = platform::HttpRequest::Get(FileUrl(source));
+            cacheFileOps = cacheFileReq;
+            copyCacheFile = true;
+            return;
+        }
+        if (!cacheFileReq->IsDone()) {
+            return;
+        }
+        if (cacheFileReq->IsNetworkError() || cacheFileReq->IsHttpError()) {
+            platform::Log::Error(cacheFileReq->Error());
+        } else if (cacheFileReq->Bytes().empty()) {
+            // An empty file would never open as a cache file; the headers file builds it instead.
+            platform::Log::Error("empty seed file: " + cacheFileReq->Url());
+        } else {
+            try {
+                platform::Files::WriteAllBytes(seedPath, cacheFileReq->Bytes());
+            } catch (const platform::StorageError& e) {
+                StorageFailed(e);
+            }
+        }
+        cacheFileReq.reset();
+        cacheFileOps.reset();
+    }
+    copyCacheFile = false;
+    if (rootSectors) {
+        return;
+    }
+    if (!componentsChecked) {
+        CheckComponents();
+    }
+    if (meshSource == nullptr) {
+        meshSource = std::make_unique<M2MeshSource>();
+    }
+    if (textureSource == nullptr) {
+        textureSource = std::make_unique<M2TextureSource>();
+        M2TextureSource& source = *textureSource;
+        source.sourceName = sourceName;
+        source.sourceID = SourceIdOf(sourceName);
+        source.pathCache = seedPath;
+        source.rgbFilenameBase = rgbFilenameBase;
+        source.normalsFilenameBase = normalFilenameBase;
+        source.specFilenameBase = specFilenameBase;
+        source.nightFilenameBase = nightFilenameBase;
+        source.cloudsFilenameBase = cloudsFilenameBase;
+        source.ignoreClouds = ignoreClouds;
+        source.ignoreNightLights = ignoreNightLights;
+        source.maxLod = maxLod;
+        source.CreateDefaultTextures();
+        defTexture_spcWatter = source.defTexture_spcWatter;
+        defTexture_spcLand = source.defTexture_spcLand;
+        defTexture_dif = source.defTexture_dif;
+        defTextureMars_dif = source.defTextureMars_dif;
+        defTextureMoon_dif = source.defTextureMoon_dif;
+        defTexture_nrm = source.defTexture_nrm;
+        defTexture_nig = source.defTexture_nig;
+        defTexture_cld = source.defTexture_cld;
+        if (!seedPath.empty()) {
+            source.fileCache = std::make_unique<SectorFileCache>();
+            try {
+                source.fileCache->OpenCache(headersFilename, seedPath, rgbFilenameBase, normalFilenameBase,
+                                            specFilenameBase, nightFilenameBase, cloudsFilenameBase, -1);
+            } catch (const platform::StorageError& e) {
+                StorageFailed(e);
+            }
+        }
+    }
+    rootSectors.emplace();
+    rootSectors->fill(nullptr);
+    rootTextures.fill(nullptr);
+    rootsLoaded = false;
+    LoadRoots();
+}
+
+void M2Model::LoadRoots() {
+    if (!cacheFilename.empty() && textureSource->fileCache != nullptr) {
+        try {
+            if (!textureSource->fileCache->Prepare()) {
+                return;
+            }
+        } catch (const platform::StorageError& e) {
+            StorageFailed(e);
+        }
+    }
+    M2TextureSource::maxCreatePerFrame = ROOTS_CREATE_PER_FRAME;
+    CloudsphereVariant* clouds = cloudsphere2.Get();
+    bool allLoaded = true;
+    for (int side = 0; side < 6; ++side) {
+        M2Sector*& root = (*rootSectors)[static_cast<size_t>(side)];
+        if (root == nullptr) {
+            root = M2SectorCache::AllocSector(side, side, 0, 0, 0, nullptr, meshSource.get(),
+                                              textureSource.get(), shader, cshader, clouds);
+        }
+        M2Textures*& rootSet = rootTextures[static_cast<size_t>(side)];
+        if (rootSet != nullptr) {
+            continue;
+        }
+        M2Textures* t =
+            M2TexturesCache::AllocTextures(side, 0, 0, 0, textureSource.get(), &root->fileCacheItem, false);
+        if (t == nullptr) {
+            allLoaded = false;
+            continue;
+        }
+        rootSet = t;
+        root->sectorObject = M2ObjectCache::AllocSectorObject(
+            side, 0, 0, 0, meshSource.get(), textureSource.get(), t, t, shader, cshader, clouds);
+        root->textures = t;
+        root->SetActive(true, &Owner(), Renderers());
+    }
+    if (allLoaded) {
+        ReapplyAtmosphere();
+        M2TextureSource::maxCreatePerFrame = CREATE_PER_FRAME;
+        rootsLoaded = true;
+    }
+}
+
+void M2Model::OnUpdate() {
+    if (isClosing) {
+        return;
+    }
+    randomTextureResetEnabled = true;
+    if (!rootSectors) {
+        Create();
+        if (!rootSectors) {
+            return;
+        }
+    }
+    if (!rootsLoaded) {
+        LoadRoots();
+        M2TextureLoader::ProcessLoading();
+        if (!rootsLoaded) {
+            return;
+        }
+    }
+
+    someCamera = platform::Camera::Main();
+    if (someCamera == nullptr) {
+        return;
+    }
+    glm::quat eyeRotation(1.0f, 0.0f, 0.0f, 0.0f);
+    if (platform::XrRuntime::IsRunning()) {
+        glm::quat centerEye;
+        if (platform::XrRuntime::CenterEyeRotation(centerEye)) {
+            eyeRotation = glm::normalize(centerEye);
+        }
+    }
+    const platform::Transform& transform = Transform();
+    view.UpdateView(*someCamera, eyeRotation, transform);
+
+    M2TextureLoader::ClearNeededFlags();
+    M2TextureSource::createCounter = 0;
+
+    // The horizon circle as seen from the eye: the plane through the points where the eye's tangent lines
+    // touch the sphere. The centre is the model's origin in camera space.
+    const glm::vec3 c = platform::MultiplyPoint(view.localToCameraMatrix, glm::vec3(0.0f));
+    const float m = glm::length(c);
+    const glm::vec3& scale = transform.LocalScale();
+    const float radius = std::max(scale.x, std::max(scale.y, scale.z));
+    const float t = std::sqrt(m * m - radius * radius);
+    const float rt = radius * t / m;
+    platform::Plane horizon;
+    horizon.Normal = -c / m;
+    horizon.Distance = std::sqrt(t * t - rt * rt);
+    const float tolerance = radius * HORIZON_TOLERANCE;
+
+    std::array<M2Sector*, 6>& roots = *rootSectors;
+    for (M2Sector* root : roots) {
+        root->UpdateHints(horizon, view, tolerance);
+    }
+    platform::SceneObject* parentObject = &Owner();
+    M2RendererList& renderers = Renderers();
+    bool changed = false;
+    for (M2Sector* root : roots) {
+        changed |= root->UpdateSectors(parentObject, renderers);
+    }
+    for (M2Sector* root : roots) {
+        root->UpdateTextures();
+    }
+    objectToRandomResetTexture = nullptr;
+    randomTextureToReset = nullptr;
+    for (M2Sector* root : roots) {
+        changed |= root->UpdateObjects(view, parentObject, nullptr, renderers, false);
+    }
+    // In a frame that touched no material, the one refreshed longest ago gets its textures again.
+    if (randomTextureResetEnabled && objectToRandomResetTexture != nullptr) {
+        objectToRandomResetTexture->TextureToObject(false, randomTextureToReset);
+    }
+    if (changed) {
+        ReapplyAtmosphere();
+    }
+    M2TextureLoader::ProcessLoading();
+    if (platform::Text* text = output.Get()) {
+        if (M2TextureLoader::strLoading != M2TextureLoader::strLoading2) {
+            text->SetText(M2TextureLoader::strLoading);
+            M2TextureLoader::strLoading2 = M2TextureLoader::strLoading;
+        }
+    }
+}
+
+void M2Model::FlushCache() {
+    if (!cacheFilename.empty() && textureSource != nullptr) {
+        textureSource->FlushCache();
+    }
+}
+
+void M2Model::OnFocus(bool focused) {
+    (void)focused;
+    if (!isClosing) {
+        FlushCache();
+    }
+}
+
+void M2Model::OnPause(bool paused) {
+    (void)paused;
+    if (!isClosing) {
+        FlushCache();
+    }
+}
+
+void M2Model::OnQuit() {
+    if (isClosing) {
+        return;
+    }
+    isClosing = true;
+    FlushCache();
+    Clear();
+}
+
+void M2Model::ReapplyAtmosphere() {
+    if (platform::Atmosphere* a = atmosphere.Get()) {
+        a->ReapplyInnerMaterial();
+    }
+}
+
+void M2Model::Clear() {
+    FlushCache();
+    rootsLoaded = false;
+    if (!rootSectors) {
+        return;
+    }
+    platform::SceneObject* parentObject = &Owner();
+    M2RendererList& renderers = Renderers();
+    for (M2Sector*& root : *rootSectors) {
+        if (root == nullptr) {
+            continue;
+        }
+        root->SetActive(false, parentObject, renderers);
+        M2SectorCache::FreeSector(root);
+        root = nullptr;
+    }
+    rootSectors.reset();
+    ReapplyAtmosphere();
+    if (textureSource != nullptr && textureSource->fileCache != nullptr) {
+        try {
+            textureSource->fileCache->CloseCache();
+        } catch (const platform::StorageError& e) {
+            StorageFailed(e);
+        }
+    }
+}
+
+}  // namespace planet

@@ -1,0 +1,436 @@
+#include "engine/m2_sector.h"
+
+#include "data/m2_texture_source.h"
+#include "data/m2_textures.h"
+#include "data/m2_textures_cache.h"
+#include "data/sector_file_cache.h"
+#include "engine/m2_mesh_source.h"
+#include "engine/m2_model.h"
+#include "engine/m2_object.h"
+#include "engine/m2_object_cache.h"
+#include "engine/m2_sector_cache.h"
+#include "engine/m2_view.h"
+#include "platform/core/errors.h"
+#include "platform/math/matrix.h"
+#include "platform/math/plane.h"
+#include "platform/report/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace planet {
+
+namespace {
+
+[[noreturn]] void Fail(const char* message) {
+    throw platform::InternalError(message);
+}
+
+// The record slot a sector follows: its parent's record, or for a root the cache file's own header.
+const SectorFileItem& SlotOwner(const M2Sector* parent, const SectorFileCache& fileCache) {
+    return parent != nullptr ? parent->fileCacheItem : fileCache;
+}
+
+}  // namespace
+
+M2Sector::M2Sector() : id(M2Sequence::Next()) {}
+
+M2Sector* M2Sector::Child(int index) const {
+    switch (index) {
+        case 0:
+            return c0;
+        case 1:
+            return c1;
+        case 2:
+            return c2;
+        default:
+            return c3;
+    }
+}
+
+bool M2Sector::Compare(int s, int l, int x, int y, const M2MeshSource* mesh,
+                       const M2TextureSource* source) const {
+    return side == s && lod == l && lodx == x && lody == y && meshSource == mesh && textureSource == source;
+}
+
+bool M2Sector::TexturesAllowed() const {
+    return textureSource != nullptr && textureSource->HasLod(lod);
+}
+
+void M2Sector::SetLabel() {
+    // Formatted into a stack buffer: the label's string keeps its capacity, so re-targeting does not
+    // allocate.
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "side%d_lod%d_x%d_y%d", side, lod, lodx, lody);
+    fileCacheItem.name.assign(buffer);
+}
+
+void M2Sector::InitSector(int ichild_, int side_, int lod_, int lodx_, int lody_, M2Sector* parent_,
+                          M2MeshSource* meshSource_, M2TextureSource* textureSource_,
+                          platform::Shader* shader_, platform::Shader* cshader_,
+                          CloudsphereVariant* cloudsphere_) {
+    if (sectorObject != nullptr) {
+        Fail("Internal Error (sector object should be null)");
+    }
+    ichild = ichild_;
+    side = side_;
+    lod = lod_;
+    lodx = lodx_;
+    lody = lody_;
+    SetLabel();
+    meshSource = meshSource_;
+    textureSource = textureSource_;
+    shader = shader_;
+    cshader = cshader_;
+    cloudsphere = cloudsphere_;
+    parent = parent_;
+    meshSource->CreateSectorCorners(corners, side, lod, lodx, lody);
+    hintMerge = false;
+    hintSplit = false;
+    hintInvisible = false;
+    hintWasMerged = false;
+    hintCovered = false;
+    hintCoveredChildren = false;
+    ReadRecord();
+}
+
+void M2Sector::ReadRecord() {
+    if (!TexturesAllowed()) {
+        return;
+    }
+    SectorFileCache* fileCache = textureSource->fileCache.get();
+    if (fileCache == nullptr || !fileCache->IsOpen()) {
+        return;
+    }
+    const SectorFileItem& owner = SlotOwner(parent, *fileCache);
+    if (ichild < 0 || static_cast<size_t>(ichild) >= owner.childsfptr.size()) {
+        Fail("Internal Error (wrong child index)");
+    }
+    try {
+        const int64_t slot = owner.childsfptr[static_cast<size_t>(ichild)];
+        if (slot != -1) {
+            fileCache->ReadHeader(slot, fileCacheItem, textureSource->sourceName);
+        } else {
+            fileCacheItem.Clear(*fileCache);
+            SetLabel();
+            fileCache->AppendHeader(fileCacheItem);
+        }
+    } catch (const platform::StorageError& e) {
+        platform::Report::Exception(e);
+        M2TextureSource::ShowFileError(e.what());
+    }
+}
+
+void M2Sector::ReInitSector(M2Sector* parent_, M2MeshSource* meshSource_, M2TextureSource* textureSource_) {
+    if (sectorObject != nullptr) {
+        Fail("Internal Error (sector object should be null)");
+    }
+    SetLabel();
+    meshSource = meshSource_;
+    textureSource = textureSource_;
+    parent = parent_;
+    hintMerge = false;
+    hintSplit = false;
+    hintInvisible = false;
+    hintWasMerged = false;
+    hintCovered = false;
+    hintCoveredChildren = false;
+}
+
+void M2Sector::ClearSector() {
+    if (IsSplit()) {
+        M2SectorCache::FreeSector(c0);
+        M2SectorCache::FreeSector(c1);
+        M2SectorCache::FreeSector(c2);
+        M2SectorCache::FreeSector(c3);
+        c0 = c1 = c2 = c3 = nullptr;
+    }
+    if (sectorObject != nullptr) {
+        M2ObjectCache::FreeSectorObject(sectorObject);
+        sectorObject = nullptr;
+    }
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "CLR SEC : side%d_lod%d_x%d_y%d had tex id: %d", side, lod, lodx,
+                  lody, textures != nullptr ? textures->id : -1);
+    fileCacheItem.name.assign(buffer);
+    if (textures != nullptr) {
+        M2TexturesCache::FreeTextures(textures);
+        textures = nullptr;
+    }
+    parent = nullptr;
+    hintCovered = false;
+    hintMerge = false;
+    hintSplit = false;
+    hintInvisible = false;
+    hintWasMerged = false;
+}
+
+float M2Sector::ScreenSize(const glm::vec3& a, const glm::vec3& b, float tan) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float q = dx * dx + dy * dy;
+    const float length = q > 0.0f ? std::sqrt(q) : q;
+    return length / (2.0f * tan * std::min(std::fabs(a.z), std::fabs(b.z)));
+}
+
+void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, float _dist) {
+    hintMerge = false;
+    hintSplit = false;
+    hintInvisible = false;
+    hintWasMerged = false;
+    hintCovered = false;
+    hintCoveredChildren = false;
+    hintLineColor = platform::Color::White();
+
+    const bool split = IsSplit();
+    if (split) {
+        const float childDist = _dist * 0.5f;
+        c0->UpdateHints(pplane, view, childDist);
+        c1->UpdateHints(pplane, view, childDist);
+        c2->UpdateHints(pplane, view, childDist);
+        c3->UpdateHints(pplane, view, childDist);
+        // A split sector is only judged itself when all its children are out of sight.
+        if (!(c0->hintInvisible && c1->hintInvisible && c2->hintInvisible && c3->hintInvisible)) {
+            return;
+        }
+    }
+
+    const std::array<glm::vec3, 4> k{
+        platform::MultiplyPoint(view.localToCameraMatrix, corners[0]),
+        platform::MultiplyPoint(view.localToCameraMatrix, corners[1]),
+        platform::MultiplyPoint(view.localToCameraMatrix, corners[2]),
+        platform::MultiplyPoint(view.localToCameraMatrix, corners[3]),
+    };
+
+    const auto inDepth = [&view](const glm::vec3& p) {
+        return view.nearClipPlane <= p.z && p.z <= view.farClipPlane;
+    };
+    if (!std::any_of(k.begin(), k.end(), inDepth)) {
+        hintInvisible = true;
+        hintLineColor = platform::Color::Red();
+    } else {
+        for (const platform::Plane& plane : view.frustumPlanes) {
+            const auto inside = [&plane](const glm::vec3& p) { return plane.GetDistanceToPoint(p) > 0.0f; };
+            if (!std::any_of(k.begin(), k.end(), inside)) {
+                hintInvisible = true;
+                hintLineColor = platform::Color::Red();
+                break;
+            }
+        }
+    }
+    // Roots are never dropped at the horizon: a face always reaches around to the visible side.
+    if (!hintInvisible && lod >= 1) {
+        const auto beyond = [&pplane, _dist](const glm::vec3& p) {
+            return pplane.GetDistanceToPoint(p) <= _dist;
+        };
+        if (std::all_of(k.begin(), k.end(), beyond)) {
+            hintInvisible = true;
+            hintLineColor = platform::Color::Green();
+        }
+    }
+
+    if (!hintInvisible) {
+        const float edge =
+            std::min(std::min(ScreenSize(k[0], k[1], view.tan), ScreenSize(k[0], k[2], view.tan)),
+                     std::min(ScreenSize(k[3], k[1], view.tan), ScreenSize(k[3], k[2], view.tan)));
+        const float size = view.screenHeight * edge;
+        if (size > SPLIT_SIZE) {
+            if (!split) {
+                hintSplit = true;
+            }
+        } else if (size < MERGE_SIZE) {
+            hintMerge = true;
+        }
+    }
+
+    if (split && hintInvisible) {
+        c0->hintMerge = true;
+        c1->hintMerge = true;
+        c2->hintMerge = true;
+        c3->hintMerge = true;
+    }
+}
+
+bool M2Sector::UpdateSectors(platform::SceneObject* parentObject, M2RendererList& renderers) {
+    bool changed = false;
+    if (IsSplit()) {
+        changed |= c0->UpdateSectors(parentObject, renderers);
+        changed |= c1->UpdateSectors(parentObject, renderers);
+        changed |= c2->UpdateSectors(parentObject, renderers);
+        changed |= c3->UpdateSectors(parentObject, renderers);
+    }
+    if (hintSplit && !hintInvisible) {
+        SplitSector();
+        changed = true;
+    } else if (IsSplit() && c0->hintMerge && c1->hintMerge && c2->hintMerge && c3->hintMerge) {
+        changed |= MergeSectorChilds(parentObject, renderers);
+    }
+    return changed;
+}
+
+void M2Sector::SplitSector() {
+    if (IsSplit()) {
+        Fail("Internal Error (sector already splitted)");
+    }
+    const int childLod = lod + 1;
+    const int x = 2 * lodx;
+    const int y = 2 * lody;
+    c0 = M2SectorCache::AllocSector(0, side, childLod, x, y, this, meshSource, textureSource, shader, cshader,
+                                    cloudsphere);
+    c1 = M2SectorCache::AllocSector(1, side, childLod, x + 1, y, this, meshSource, textureSource, shader,
+                                    cshader, cloudsphere);
+    c2 = M2SectorCache::AllocSector(2, side, childLod, x, y + 1, this, meshSource, textureSource, shader,
+                                    cshader, cloudsphere);
+    c3 = M2SectorCache::AllocSector(3, side, childLod, x + 1, y + 1, this, meshSource, textureSource, shader,
+                                    cshader, cloudsphere);
+}
+
+bool M2Sector::MergeSectorChilds(platform::SceneObject* parentObject, M2RendererList& renderers) {
+    (void)parentObject;
+    if (!IsSplit()) {
+        Fail("Internal Error (sector already merged)");
+    }
+    // A visible sector is never merged before its own textures are ready.
+    if (!hintInvisible && textures == nullptr && TexturesAllowed()) {
+        textures =
+            M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem, false);
+        if (textures == nullptr) {
+            return false;
+        }
+    }
+    for (M2Sector* child : {c0, c1, c2, c3}) {
+        child->SetActive(false, nullptr, renderers);
+    }
+    for (M2Sector* child : {c0, c1, c2, c3}) {
+        M2SectorCache::FreeSector(child);
+    }
+    c0 = c1 = c2 = c3 = nullptr;
+    hintWasMerged = true;
+    return true;
+}
+
+void M2Sector::UpdateTextures() {
+    if (IsSplit()) {
+        c0->UpdateTextures();
+        c1->UpdateTextures();
+        c2->UpdateTextures();
+        c3->UpdateTextures();
+        if (c0->hintCovered && c1->hintCovered && c2->hintCovered && c3->hintCovered) {
+            hintCoveredChildren = true;
+            hintCovered = true;
+            return;
+        }
+        hintCoveredChildren = false;
+        if (textures != nullptr) {
+            hintCovered = true;
+        } else if (TexturesAllowed()) {
+            // While the children can own sets, a split sector only takes its set back from the history.
+            const bool onlyFromCache = textureSource->HasLod(lod + 1);
+            textures = M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem,
+                                                      onlyFromCache);
+            hintCovered = textures != nullptr;
+        }
+        return;
+    }
+    if (hintInvisible) {
+        if (lod > 0 && textures != nullptr) {
+            M2TexturesCache::FreeTextures(textures);
+            textures = nullptr;
+        }
+        hintCovered = true;
+        return;
+    }
+    if (textures != nullptr) {
+        hintCovered = true;
+    } else if (TexturesAllowed()) {
+        textures =
+            M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem, false);
+        hintCovered = textures != nullptr;
+    }
+}
+
+namespace {
+
+// The render object whose textures were applied longest ago becomes this frame's refresh candidate.
+void OfferRefreshCandidate(M2Object* object, M2Textures* used) {
+    if (used == nullptr || object == nullptr || !M2Model::randomTextureResetEnabled) {
+        return;
+    }
+    M2Object* candidate = M2Model::objectToRandomResetTexture;
+    if (candidate == nullptr || object->lastTextureReset < candidate->lastTextureReset) {
+        M2Model::objectToRandomResetTexture = object;
+        M2Model::randomTextureToReset = used;
+    }
+}
+
+}  // namespace
+
+bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentObject, M2Textures* useTextures,
+                             M2RendererList& renderers, bool wireframe) {
+    (void)view;
+    (void)wireframe;
+    M2Textures* used = textures != nullptr ? textures : useTextures;
+    bool changed = false;
+
+    if (IsSplit() || hintInvisible) {
+        if (sectorObject != nullptr) {
+            if (sectorObject->active) {
+                sectorObject->SetActive(false, nullptr, parentObject, renderers);
+                changed = true;
+            }
+            // Roots keep their object, hidden, for the whole run.
+            if (lod > 0) {
+                M2ObjectCache::FreeSectorObject(sectorObject);
+                sectorObject = nullptr;
+            }
+        }
+        OfferRefreshCandidate(sectorObject, used);
+        if (IsSplit()) {
+            changed |= c0->UpdateObjects(view, parentObject, used, renderers, wireframe);
+            changed |= c1->UpdateObjects(view, parentObject, used, renderers, wireframe);
+            changed |= c2->UpdateObjects(view, parentObject, used, renderers, wireframe);
+            changed |= c3->UpdateObjects(view, parentObject, used, renderers, wireframe);
+        }
+        return changed;
+    }
+
+    if (sectorObject != nullptr) {
+        const bool meshMoved = sectorObject->UpdateMesh(used, false);
+        changed |= meshMoved;
+        const bool ownChanged = used == textures && textures->changed;
+        // The uv now place `used`: its textures go on the material in the same frame, so the object never
+        // shows one set's images at another set's placement.
+        if (ownChanged || meshMoved) {
+            sectorObject->TextureToObject(false, used);
+            if (used == textures) {
+                textures->changed = false;
+            }
+            changed = true;
+        }
+    } else {
+        sectorObject = M2ObjectCache::AllocSectorObject(side, lod, lodx, lody, meshSource, textureSource,
+                                                        textures, used, shader, cshader, cloudsphere);
+        changed = true;
+    }
+    if (!sectorObject->active) {
+        sectorObject->SetActive(true, this, parentObject, renderers);
+        changed = true;
+    }
+    OfferRefreshCandidate(sectorObject, used);
+    return changed;
+}
+
+void M2Sector::SetActive(bool active, platform::SceneObject* parentObject, M2RendererList& renderers) {
+    if (IsSplit()) {
+        c0->SetActive(active, parentObject, renderers);
+        c1->SetActive(active, parentObject, renderers);
+        c2->SetActive(active, parentObject, renderers);
+        c3->SetActive(active, parentObject, renderers);
+    }
+    if (sectorObject != nullptr) {
+        sectorObject->SetActive(active, active ? this : nullptr, parentObject, renderers);
+    }
+}
+
+}  // namespace planet

@@ -1,0 +1,115 @@
+#include "engine/m2_sector_cache.h"
+
+#include "data/m2_texture_source.h"
+#include "data/sector_file_cache.h"
+#include "platform/core/errors.h"
+
+#include <algorithm>
+
+namespace planet {
+
+namespace {
+
+[[noreturn]] void CachedFlagMismatch() {
+    throw platform::InternalError("Internal Error (cached flag mismatch)");
+}
+
+// Forgets the record a sector holds without touching any cache file's map.
+void ResetRecord(SectorFileItem& item) {
+    item.loaded = false;
+    item.onlyHeader = false;
+    item.fptr = -1;
+    item.dataflags = SectorDataFlags::Default;
+    item.datafptr = -1;
+    item.datafsize = 0;
+    std::fill(item.childsfptr.begin(), item.childsfptr.end(), -1);
+    item.sourceName.clear();
+}
+
+// A sector of another planet is about to hold a record of this one: it gives its old record back to the
+// file it came from first, so that file's map no longer points at an item that now holds a different
+// record (which a finishing download could otherwise rewrite into the wrong file).
+void ReleaseForeignRecord(M2Sector& sector) {
+    SectorFileItem& item = sector.fileCacheItem;
+    if (item.fptr == -1) {
+        return;
+    }
+    SectorFileCache* fileCache =
+        sector.textureSource != nullptr ? sector.textureSource->fileCache.get() : nullptr;
+    if (fileCache != nullptr && fileCache->IsOpen() && item.sourceName == sector.textureSource->sourceName) {
+        auto it = fileCache->fitems.find(item.fptr);
+        if (it != fileCache->fitems.end() && it->second == &item) {
+            it->second = nullptr;
+        }
+    }
+    ResetRecord(item);
+}
+
+M2Sector* Take(std::vector<M2Sector*>::iterator at) {
+    M2Sector* sector = *at;
+    if (!sector->cached) {
+        CachedFlagMismatch();
+    }
+    M2SectorCache::freeCache.erase(at);
+    sector->cached = false;
+    return sector;
+}
+
+}  // namespace
+
+M2Sector* M2SectorCache::AllocSector(int ichild, int side, int lod, int lodx, int lody, M2Sector* parent,
+                                     M2MeshSource* meshSource, M2TextureSource* textureSource,
+                                     platform::Shader* shader, platform::Shader* cshader,
+                                     CloudsphereVariant* cloudsphere) {
+    for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
+        if ((*it)->Compare(side, lod, lodx, lody, meshSource, textureSource)) {
+            M2Sector* sector = Take(it);
+            sector->ReInitSector(parent, meshSource, textureSource);
+            return sector;
+        }
+    }
+
+    M2Sector* sector = nullptr;
+    const auto foreign = std::find_if(freeCache.begin(), freeCache.end(), [&](const M2Sector* s) {
+        return s->meshSource != meshSource || s->textureSource != textureSource;
+    });
+    if (foreign != freeCache.end()) {
+        sector = Take(foreign);
+        ReleaseForeignRecord(*sector);
+    } else if (freeCache.size() >= RECYCLE_COUNT) {
+        sector = Take(freeCache.begin());
+    } else {
+        allSectors.push_back(std::make_unique<M2Sector>());
+        sector = allSectors.back().get();
+    }
+    sector->InitSector(ichild, side, lod, lodx, lody, parent, meshSource, textureSource, shader, cshader,
+                       cloudsphere);
+    return sector;
+}
+
+void M2SectorCache::FreeSector(M2Sector* sector) {
+    if (sector->cached) {
+        CachedFlagMismatch();
+    }
+    sector->ClearSector();
+    sector->cached = true;
+    freeCache.push_back(sector);
+}
+
+void M2SectorCache::ForgetSources(const M2MeshSource* meshSource, const M2TextureSource* textureSource) {
+    for (M2Sector* sector : freeCache) {
+        if (sector->meshSource != meshSource && sector->textureSource != textureSource) {
+            continue;
+        }
+        ReleaseForeignRecord(*sector);
+        sector->meshSource = nullptr;
+        sector->textureSource = nullptr;
+    }
+}
+
+void M2SectorCache::Reset() {
+    freeCache.clear();
+    allSectors.clear();
+}
+
+}  // namespace planet

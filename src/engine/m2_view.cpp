@@ -1,0 +1,53 @@
+#include "engine/m2_view.h"
+
+#include "navigation/ulvex_engine.h"
+#include "platform/core/transform.h"
+#include "platform/device/screen.h"
+#include "platform/math/matrix.h"
+#include "platform/render/camera.h"
+#include "platform/xr/xr_runtime.h"
+
+#include <glm/matrix.hpp>
+
+#include <cmath>
+
+namespace planet {
+
+namespace {
+
+constexpr float DEG_TO_RAD = 0.017453292f;
+constexpr float RAD_TO_DEG = 57.29578f;
+
+}  // namespace
+
+void M2View::UpdateView(const platform::Camera& camera, const glm::quat& eyeRot,
+                        const platform::Transform& model) {
+    screenWidth = static_cast<float>(platform::Screen::Width());
+    screenHeight = static_cast<float>(platform::Screen::Height());
+
+    const float halfV = camera.FieldOfView() * 0.5f;
+    tan = std::tan(halfV * DEG_TO_RAD);
+    const float halfH = std::atan(tan * screenWidth / screenHeight);
+
+    glm::mat4 w = camera.WorldToCameraMatrix();
+    // The camera matrix looks down -z; the sector tests want +z forward.
+    for (int column = 0; column < 4; ++column) {
+        w[column][2] = -w[column][2];
+    }
+    if (platform::XrRuntime::IsRunning() && UlvexEngine::IsVrModeEnabled() &&
+        !UlvexEngine::IsStartupAnimationActive()) {
+        w = glm::inverse(platform::TRS(camera.Transform().Position(), eyeRot, glm::vec3(1.0f)));
+    }
+    localToCameraMatrix = w * model.LocalToWorldMatrix();
+    nearClipPlane = camera.NearClipPlane();
+    farClipPlane = camera.FarClipPlane();
+
+    const float h = halfH * RAD_TO_DEG * DEG_TO_RAD;
+    const float v = halfV * DEG_TO_RAD;
+    frustumPlanes[0].Normal = glm::vec3(std::cos(h), 0.0f, std::sin(h));
+    frustumPlanes[1].Normal = glm::vec3(-std::cos(h), 0.0f, std::sin(h));
+    frustumPlanes[2].Normal = glm::vec3(0.0f, std::cos(v), std::sin(v));
+    frustumPlanes[3].Normal = glm::vec3(0.0f, -std::cos(v), std::sin(v));
+}
+
+}  // namespace planet
