@@ -4,6 +4,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
+#include "platform/core/scene_object.h"
 
 namespace platform {
 

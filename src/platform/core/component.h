@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/transform.h"
 
 namespace platform {
 
 class Behaviour;
 class CloneMap;
 class SceneObject;
-class Transform;
 
 // A part attached to a scene object and owned by it. Added with SceneObject::AddComponent<T>(args...).
 // Cloning (Instantiate) copy-constructs the component through the type it was added as; a component that

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/behaviour.h"
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_load_operation.h"

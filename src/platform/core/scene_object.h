@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/behaviour.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/transform.h"
