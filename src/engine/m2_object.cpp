@@ -1,12 +1,430 @@
 #include "engine/m2_object.h"
 
 #include "data/m2_sequence.h"
+#include "data/m2_texture_source.h"
+#include "data/m2_textures.h"
+#include "data/sector_data_flags.h"
+#include "data/sector_file_item.h"
+#include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh.h"
+#include "engine/m2_mesh_source.h"
+#include "engine/m2_model.h"
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/time.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/shader.h"
+#include "platform/render/texture2d.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace planet {
+
+namespace {
+
+// Radius factor of the cloud mesh over the surface.
+constexpr float CLD_EXTENDS = 1.0015f;
+// Colour multiplier of the known planets' surfaces (150/255).
+constexpr float PLANET_GRAY = 0.5882353f;
+constexpr platform::Color SPEC_COLOR{0.54901963f, 0.5176471f, 0.25882354f, 1.0f};
+constexpr float GLOSSINESS = 0.444f;
+constexpr float SHININESS = 0.4f;
+constexpr float DIVIDE = 0.0f;
+constexpr float SHARPNESS = 3.0f;
+constexpr float NOISE_POWER_PER_LEVEL = 0.25f;
+
+constexpr const char* KW_NORMALMAP = "_NORMALMAP";
+constexpr const char* KW_SPECGLOSSMAP = "_SPECGLOSSMAP";
+constexpr const char* KW_EMISSION = "_EMISSION";
+
+// Property ids of the surface and cloud shaders, interned once.
+struct SurfaceIds {
+    platform::PropertyId MainTex = platform::Shader::PropertyToID("_MainTex");
+    platform::PropertyId BumpMap = platform::Shader::PropertyToID("_BumpMap");
+    platform::PropertyId BumpScale = platform::Shader::PropertyToID("_BumpScale");
+    platform::PropertyId NoiseMap = platform::Shader::PropertyToID("_NoiseMap");
+    platform::PropertyId NoisePower = platform::Shader::PropertyToID("_NoisePower");
+    platform::PropertyId SpecMap = platform::Shader::PropertyToID("_SpecMap");
+    platform::PropertyId Illum = platform::Shader::PropertyToID("_Illum");
+    platform::PropertyId Color = platform::Shader::PropertyToID("_Color");
+    platform::PropertyId SpecColor = platform::Shader::PropertyToID("_SpecColor");
+    platform::PropertyId Shininess = platform::Shader::PropertyToID("_Shininess");
+    platform::PropertyId Divide = platform::Shader::PropertyToID("_Divide");
+    platform::PropertyId Sharpness = platform::Shader::PropertyToID("_Sharpness");
+    platform::PropertyId Glossiness = platform::Shader::PropertyToID("_Glossiness");
+};
+
+const SurfaceIds& Ids() {
+    static const SurfaceIds ids;
+    return ids;
+}
+
+using TexturePtr = std::shared_ptr<platform::Texture2D>;
+
+// The five textures a material gets, in layer order.
+struct ChosenTextures {
+    const TexturePtr* main = nullptr;
+    const TexturePtr* normal = nullptr;
+    const TexturePtr* spec = nullptr;
+    const TexturePtr* night = nullptr;
+    const TexturePtr* clouds = nullptr;
+};
+
+const TexturePtr& Or(const TexturePtr* texture) {
+    static const TexturePtr none;
+    return texture != nullptr ? *texture : none;
+}
+
+bool Present(const TexturePtr* texture) {
+    return texture != nullptr && *texture != nullptr;
+}
+
+// A uniform layer (flag set in the record) takes the source's default texture in the set's place.
+ChosenTextures ChooseTextures(const M2TextureSource& source, const M2Textures& set) {
+    ChosenTextures chosen;
+    if (set.fileCacheItem == nullptr) {
+        chosen.main = &set.mainTexture;
+        chosen.normal = &set.normalTexture;
+        chosen.spec = &set.specTexture;
+        chosen.night = &set.nightTexture;
+        chosen.clouds = &set.cloudsTexture;
+        return chosen;
+    }
+    const SectorFileItem& item = *set.fileCacheItem;
+    auto pick = [&item](SectorDataFlags flag, const TexturePtr& def, const TexturePtr& own) {
+        return item.IsSetFlag(flag) ? &def : &own;
+    };
+    switch (source.sourceID) {
+        case SourceID::Earth:
+            chosen.main = pick(SectorDataFlags::Dif, source.defTexture_dif, set.mainTexture);
+            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
+            if (item.IsSetFlag(SectorDataFlags::SpcWatter)) {
+                chosen.spec = &source.defTexture_spcWatter;
+            } else if (item.IsSetFlag(SectorDataFlags::SpcLand)) {
+                chosen.spec = &source.defTexture_spcLand;
+            } else {
+                chosen.spec = &set.specTexture;
+            }
+            chosen.night = pick(SectorDataFlags::Nig, source.defTexture_nig, set.nightTexture);
+            chosen.clouds = pick(SectorDataFlags::Cld, source.defTexture_cld, set.cloudsTexture);
+            break;
+        case SourceID::Mars:
+            chosen.main = pick(SectorDataFlags::Dif, source.defTextureMars_dif, set.mainTexture);
+            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
+            break;
+        case SourceID::Moon:
+            chosen.main = pick(SectorDataFlags::Dif, source.defTextureMoon_dif, set.mainTexture);
+            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
+            break;
+        case SourceID::Unknown:
+            break;
+    }
+    return chosen;
+}
+
+void SetKeyword(platform::Material& material, const char* keyword, bool on) {
+    if (on) {
+        material.EnableKeyword(keyword);
+    } else {
+        material.DisableKeyword(keyword);
+    }
+}
+
+// An optional map with its keyword: the texture where the material has the slot, the keyword by presence.
+void SetOptionalMap(platform::Material& material, platform::PropertyId id, const char* keyword,
+                    const TexturePtr* texture) {
+    const bool present = Present(texture);
+    if (material.HasProperty(id)) {
+        material.SetTexture(id, present ? *texture : nullptr);
+    }
+    SetKeyword(material, keyword, present);
+}
+
+void SetNoise(platform::Material& material, const TexturePtr& noise, float power) {
+    const SurfaceIds& ids = Ids();
+    if (material.HasProperty(ids.NoiseMap)) {
+        material.SetTexture(ids.NoiseMap, noise);
+        material.SetFloat(ids.NoisePower, power);
+    }
+}
+
+platform::MeshFilter* FilterOf(const platform::Handle<platform::SceneObject>& object) {
+    return object ? object->GetComponent<platform::MeshFilter>() : nullptr;
+}
+
+platform::MeshRenderer* RendererOf(const platform::Handle<platform::SceneObject>& object) {
+    return object ? object->GetComponent<platform::MeshRenderer>() : nullptr;
+}
+
+void AddRenderer(platform::SceneObject& object) {
+    object.AddComponent<platform::MeshFilter>();
+    auto& renderer = object.AddComponent<platform::MeshRenderer>();
+    renderer.SetUseReflectionProbes(false);
+    renderer.SetShadowCasting(platform::ShadowCasting::On);
+    renderer.SetReceiveShadows(false);
+}
+
+void PutMesh(const platform::Handle<platform::SceneObject>& object,
+             const std::shared_ptr<platform::Mesh>& mesh) {
+    platform::MeshFilter* filter = FilterOf(object);
+    if (filter != nullptr && filter->SharedMesh() != mesh) {
+        filter->SetSharedMesh(mesh);
+    }
+}
+
+void PutMaterial(const platform::Handle<platform::SceneObject>& object,
+                 const std::shared_ptr<platform::Material>& material) {
+    platform::MeshRenderer* renderer = RendererOf(object);
+    if (renderer != nullptr && renderer->SharedMaterial() != material) {
+        renderer->SetSharedMaterial(material);
+    }
+}
+
+}  // namespace
 
 M2Object::M2Object() : id(M2Sequence::Next()) {}
 
 M2Object::~M2Object() = default;
+
+bool M2Object::Compare(int s, int l, int x, int y, const M2MeshSource* source) const {
+    return side == s && lod == l && lodx == x && lody == y && meshSource == source;
+}
+
+void M2Object::SetParams(int s, int l, int x, int y, M2MeshSource* source, M2TextureSource* texSource,
+                         platform::Shader* surfaceShader, platform::Shader* cloudShader,
+                         CloudsphereVariant* clouds) {
+    side = s;
+    lod = l;
+    lodx = x;
+    lody = y;
+    meshSource = source;
+    textureSource = texSource;
+    shader = surfaceShader;
+    cshader = cloudShader;
+    cloudsphere = clouds;
+}
+
+void M2Object::SetActive(bool value, M2Sector* activeSector, platform::SceneObject* parent,
+                         std::vector<platform::MeshRenderer*>& renderers) {
+    platform::SceneObject* surface = gameObject.Get();
+    if (surface == nullptr) {
+        throw platform::InternalError("Internal Error (sector object not initialized)");
+    }
+    active = value;
+    sector = value ? activeSector : nullptr;
+    platform::MeshRenderer* renderer = SurfaceRenderer();
+    if (value) {
+        if (parentObject.Get() != parent) {
+            parentObject = parent;
+            surface->SetParent(parent, false);
+            if (parent != nullptr) {
+                const int layer = parent->Layer();
+                surface->SetLayer(layer);
+                if (gameObjectExt) {
+                    gameObjectExt->SetLayer(layer);
+                }
+                if (gameObjectCld) {
+                    gameObjectCld->SetLayer(layer);
+                }
+            }
+        }
+        // A renderer is listed once however often its object is shown.
+        if (renderer != nullptr &&
+            std::find(renderers.begin(), renderers.end(), renderer) == renderers.end()) {
+            renderers.push_back(renderer);
+        }
+    } else if (renderer != nullptr) {
+        const auto it = std::find(renderers.begin(), renderers.end(), renderer);
+        if (it != renderers.end()) {
+            renderers.erase(it);
+        }
+    }
+    surface->SetActive(value);
+}
+
+void M2Object::CreateObject(M2Textures* ownTextures, M2Textures* useTextures) {
+    // The scene objects go when their scene does; a pooled object then builds a new set.
+    const bool create = !gameObject;
+    if (create) {
+        platform::Engine& engine = platform::Engine::Current();
+        platform::SceneObject& surface = engine.CreateObject("");
+        platform::SceneObject& ext = engine.CreateObject("extensions");
+        platform::SceneObject& cld = engine.CreateObject("clouds");
+        ext.SetParent(&surface, false);
+        cld.SetParent(&surface, false);
+        gameObject = surface;
+        gameObjectExt = ext;
+        gameObjectCld = cld;
+        parentObject = nullptr;
+    }
+    NameObject(useTextures != nullptr ? useTextures->textureSource : nullptr);
+    textures = ownTextures;
+    UpdateMesh(useTextures, true);
+    MeshToObject(create);
+    TextureToObject(create, useTextures);
+}
+
+bool M2Object::UpdateMesh(M2Textures* useTextures, bool forceUpdate) {
+    const bool created = mesh == nullptr;
+    if (created) {
+        mesh = std::make_unique<M2Mesh>();
+    }
+    if (created || !mesh->Compare(side, lod, lodx, lody, meshSource)) {
+        mesh->SetParams(side, lod, lodx, lody, meshSource);
+        meshSource->CreateSectorMesh(*mesh, side, lod, lodx, lody, CLD_EXTENDS, useTextures);
+        meshSource->CreateSectorMeshExtension(*mesh, lod);
+        return true;
+    }
+    if (!forceUpdate) {
+        float uvX = 0.0f;
+        float uvY = 0.0f;
+        float uvSize = 0.0f;
+        meshSource->PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+        if (uvX == mesh->uvX && uvY == mesh->uvY && uvSize == mesh->uvSize && mesh->texturesUV != nullptr &&
+            useTextures != nullptr && mesh->texturesUV->Compare(*useTextures)) {
+            return false;
+        }
+    }
+    mesh->texturesUV = useTextures;
+    meshSource->UpdateSectorMesh(*mesh, side, lod, lodx, lody, useTextures);
+    meshSource->UpdateSectorMeshExtension(*mesh, lod);
+    return true;
+}
+
+void M2Object::MeshToObject(bool create) {
+    if (create) {
+        AddRenderer(*gameObject);
+        AddRenderer(*gameObjectExt);
+        AddRenderer(*gameObjectCld);
+    }
+    PutMesh(gameObject, mesh->mesh);
+    PutMesh(gameObjectCld, mesh->meshCld);
+    PutMesh(gameObjectExt, mesh->meshExt);
+    if (CloudsphereVariant* clouds = cloudsphere.Get()) {
+        clouds->UpdateModels_OneObject(*this);
+    }
+}
+
+void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
+    M2Model::randomTextureResetEnabled = false;
+    lastTextureReset = static_cast<float>(platform::Time::Now());
+
+    const SurfaceIds& ids = Ids();
+    if (create || material == nullptr) {
+        material = std::make_shared<platform::Material>(shader);
+        if (material->HasProperty(ids.Glossiness)) {
+            material->SetFloat(ids.Glossiness, GLOSSINESS);
+        }
+        cmaterial = std::make_shared<platform::Material>(cshader);
+    } else if (material->GetShader() != shader) {
+        material->SetShader(shader);
+    }
+    PutMaterial(gameObject, material);
+    PutMaterial(gameObjectExt, material);
+    PutMaterial(gameObjectCld, cmaterial);
+
+    // The object's own source decides the planet; a set without a record carries its textures as they are.
+    const M2TextureSource* source = textureSource != nullptr ? textureSource
+                                    : useTextures != nullptr ? useTextures->textureSource
+                                                             : nullptr;
+    ChosenTextures chosen;
+    if (useTextures != nullptr && source != nullptr) {
+        chosen = ChooseTextures(*source, *useTextures);
+    }
+    const bool hasRecord = useTextures != nullptr && useTextures->fileCacheItem != nullptr;
+    NameObject(hasRecord || useTextures == nullptr ? textureSource : useTextures->textureSource);
+
+    platform::Material& surface = *material;
+    platform::Material& clouds = *cmaterial;
+    surface.SetTexture(ids.MainTex, Or(chosen.main));
+    clouds.SetTexture(ids.MainTex, Or(chosen.clouds));
+
+    if (Present(chosen.normal)) {
+        if (surface.HasProperty(ids.BumpMap)) {
+            surface.SetTexture(ids.BumpMap, *chosen.normal);
+        }
+        if (surface.HasProperty(ids.BumpScale)) {
+            surface.SetFloat(ids.BumpScale, useTextures->normalStrength);
+        }
+        surface.EnableKeyword(KW_NORMALMAP);
+    } else {
+        if (surface.HasProperty(ids.BumpMap)) {
+            surface.SetTexture(ids.BumpMap, nullptr);
+        }
+        surface.DisableKeyword(KW_NORMALMAP);
+    }
+
+    // Noise hides the blur of a magnified ancestor's set: none with the sector's own textures.
+    const int magnification = useTextures != nullptr ? lod - useTextures->lod : 0;
+    const float noisePower = std::min(static_cast<float>(magnification) * NOISE_POWER_PER_LEVEL, 1.0f);
+    static const TexturePtr noNoise;
+    const TexturePtr& noise = textureSource != nullptr ? textureSource->noiseTexture : noNoise;
+    SetNoise(surface, noise, noisePower);
+    SetNoise(clouds, noise, noisePower);
+
+    SetOptionalMap(surface, ids.SpecMap, KW_SPECGLOSSMAP, chosen.spec);
+    SetOptionalMap(surface, ids.Illum, KW_EMISSION, chosen.night);
+
+    const bool knownPlanet = source != nullptr && source->sourceID != SourceID::Unknown;
+    const float gray = knownPlanet ? PLANET_GRAY : 1.0f;
+    surface.SetColor(ids.Color, platform::Color(gray, gray, gray, 1.0f));
+    surface.SetColor(ids.SpecColor, SPEC_COLOR);
+    surface.SetFloat(ids.Shininess, SHININESS);
+    surface.SetFloat(ids.Divide, DIVIDE);
+    surface.SetFloat(ids.Sharpness, SHARPNESS);
+
+    if (gameObjectCld) {
+        gameObjectCld->SetActive(textureSource == nullptr || !textureSource->ignoreClouds);
+    }
+    if (CloudsphereVariant* cloudLayer = cloudsphere.Get()) {
+        cloudLayer->UpdateMaterials_OneMaterial(clouds);
+    }
+}
+
+void M2Object::SaveCloudsPosition() {
+    if (!tempCldSet && gameObjectCld) {
+        tempCldPosition = gameObjectCld->Transform().Position();
+        tempCldSet = true;
+    }
+}
+
+void M2Object::LoadCloudsPosition() {
+    if (tempCldSet) {
+        if (gameObjectCld) {
+            gameObjectCld->Transform().SetPosition(tempCldPosition);
+        }
+        tempCldSet = false;
+    }
+}
+
+platform::MeshRenderer* M2Object::SurfaceRenderer() const {
+    return RendererOf(gameObject);
+}
+
+platform::Material* M2Object::CloudMaterial() const {
+    return gameObjectCld ? cmaterial.get() : nullptr;
+}
+
+void M2Object::NameObject(const M2TextureSource* nameSource) {
+    if (!gameObject) {
+        return;
+    }
+    nameBuffer.clear();
+    if (nameSource != nullptr) {
+        nameBuffer += nameSource->sourceName;
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "_side%d_lod%d_x%d_y%d", side, lod, lodx, lody);
+    nameBuffer += key;
+    // Re-applying a set to the same sector keeps the name: no new string.
+    if (gameObject->Name() != nameBuffer) {
+        gameObject->SetName(nameBuffer);
+    }
+}
 
 }  // namespace planet

@@ -1,5 +1,6 @@
 #include "engine/m2_object_cache.h"
 
+#include "engine/m2_mesh.h"
 #include "platform/core/errors.h"
 
 namespace planet {
@@ -67,6 +68,20 @@ void M2ObjectCache::FreeSectorObject(M2Object* sectorObject) {
     }
     sectorObject->cached = true;
     freeCache.push_back(sectorObject);
+}
+
+void M2ObjectCache::ForgetSources(const M2MeshSource* meshSource, const M2TextureSource* textureSource) {
+    for (M2Object* obj : freeCache) {
+        if (obj->meshSource == meshSource) {
+            obj->meshSource = nullptr;
+            if (obj->mesh) {
+                obj->mesh->meshSource = nullptr;
+            }
+        }
+        if (obj->textureSource == textureSource) {
+            obj->textureSource = nullptr;
+        }
+    }
 }
 
 void M2ObjectCache::Reset() {

@@ -24,6 +24,10 @@ public:
     // The object must be inactive; its scene objects stay where they are, hidden.
     static void FreeSectorObject(M2Object* sectorObject);
 
+    // A model's sources are going away: free objects built for them forget them, so a later source at the
+    // same address never matches them and their meshes are rebuilt when they are taken again.
+    static void ForgetSources(const M2MeshSource* meshSource, const M2TextureSource* textureSource);
+
     // Forgets every object (tests; the running application never calls it).
     static void Reset();
 };
