@@ -125,8 +125,10 @@ public:
     void OnDestroy() override;
 
 private:
-    // Pre-cull direction from the camera towards the model, for the objects of the current walk.
-    glm::vec3 cameraPush{0.0f};
+    // Gradients missing from the scene are made from the default keys.
+    void CreateMissingGradients();
+    // The model exists and at least one of its roots does.
+    bool ModelHasRoots();
 };
 
 }  // namespace planet
