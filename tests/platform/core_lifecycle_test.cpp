@@ -3,6 +3,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/render/camera.h"
 #include "platform/core_test_support.h"
 
 #include <gtest/gtest.h>
@@ -249,4 +250,36 @@ TEST(CoreTime, FixedStepTimeIsAProductOfFrameAndStep) {
     EXPECT_EQ(platform::Time::FrameCount(), 600);
     EXPECT_EQ(platform::Time::Now(), 600 * (1.0 / 60.0));
     EXPECT_FLOAT_EQ(platform::Time::DeltaTime(), 1.0f / 60.0f);
+}
+
+namespace {
+
+class CameraWatcher : public platform::Behaviour {
+public:
+    explicit CameraWatcher(Journal& into) : journal(&into) {}
+    void OnPreCull(platform::Camera& camera) override { journal->push_back("pre:" + camera.Owner().Name()); }
+    void OnPostRender(platform::Camera& camera) override {
+        journal->push_back("post:" + camera.Owner().Name());
+    }
+    Journal* journal;
+};
+
+}  // namespace
+
+TEST(CoreLifecycle, RenderHookRunsAfterLateUpdateAndRelaysCameraNotifications) {
+    Journal journal;
+    Engine engine;
+    auto& camera = engine.CreateObject("Main Camera").AddComponent<platform::Camera>();
+    engine.CreateObject("w").AddComponent<CameraWatcher>(journal);
+    engine.CreateObject("off").AddComponent<CameraWatcher>(journal).SetEnabled(false);
+    engine.CreateObject("r").AddComponent<Recorder>(journal, "r");
+    engine.SetRenderHook([&](Engine& e) {
+        e.NotifyPreCull(camera);
+        journal.push_back("draw");
+        e.NotifyPostRender(camera);
+    });
+    engine.SetUiHook([&](Engine&) { journal.push_back("ui"); });
+    engine.RunFrame();
+    EXPECT_EQ(journal, (Journal{"r:Create", "r:Enable", "r:Start", "r:Update", "r:LateUpdate",
+                                "pre:Main Camera", "draw", "post:Main Camera", "ui"}));
 }
