@@ -33,12 +33,12 @@ M2Textures* M2TextureLoader::LoadSectorTextures(int32_t side, int32_t lod, int32
                                                 M2TextureSource* textureSource,
                                                 SectorFileItem* fileCacheItem) {
     if (M2Textures* t = TakeMatching(loadingPool, side, lod, lodx, lody, textureSource, false)) {
+        // The record is attached before the check so that creation reads this sector's record.
+        t->fileCacheItem = fileCacheItem;
         if (t->CheckLoading()) {
             loadingPool.erase(std::find(loadingPool.begin(), loadingPool.end(), t));
-            t->fileCacheItem = fileCacheItem;
             return t;
         }
-        t->fileCacheItem = fileCacheItem;
         t->needed = true;
         return nullptr;
     }

@@ -80,7 +80,9 @@ public:
     void FlushCache();
     // The "Local Storage Issue" message.
     static void ShowFileError(const std::string& description);
-    // Writes the sector's colour layer to a dump file; returns its path, or "NULL" without a colour layer.
+    // Developer diagnostic: writes the sector's colour layer to a dump file (relative to the working folder
+    // off Windows) and returns its path, or "NULL" without a colour layer. A failed write throws
+    // StorageError.
     std::string DumpSectorTexture(M2Textures& t);
 
 private:

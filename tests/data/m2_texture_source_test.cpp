@@ -260,6 +260,22 @@ TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
     EXPECT_FALSE(planet.source.CreateSectorTexture(again));
 }
 
+// Lowers the process's file size limit while alive; writes beyond it fail with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
 TEST(TextureSource, AFailedAppendIsShownAndTheCacheStaysUsable) {
     TestPlanet planet;
     planet.Frame({0});
@@ -267,17 +283,12 @@ TEST(TextureSource, AFailedAppendIsShownAndTheCacheStaysUsable) {
     const int64_t end = planet.source.fileCache->ftotal;
 
     // Writing past the current end fails as a full storage would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(end);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    LogCapture log;
-    planet.Frame({0});
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-
-    EXPECT_EQ(log.Count("MessageBox: Local Storage Issue"), 1);
+    {
+        FileSizeLimit limit(end);
+        LogCapture log;
+        planet.Frame({0});
+        EXPECT_EQ(log.Count("MessageBox: Local Storage Issue"), 1);
+    }
     EXPECT_EQ(planet.records[0].datafptr, -1);
     EXPECT_EQ(planet.source.fileCache->ftotal, end);
     EXPECT_EQ(planet.source.fileCache->bstream.Mode(), BinaryStreamMode::Idle);
