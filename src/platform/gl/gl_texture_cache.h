@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace platform {
+
+class Texture2D;
+
+// GPU copies of textures keyed by instance id, uploaded when first bound and again only when the version
+// moved on. Pixels are replaced in place while size and format stay. The mip chain is rebuilt when the
+// texture has one and the last Apply asked for it; filtering and wrap follow the texture's settings.
+// Colours are taken as stored (the renderer works in display space), so the linear flag changes nothing.
+class GlTextureCache {
+public:
+    GlTextureCache();
+    GlTextureCache(const GlTextureCache&) = delete;
+    GlTextureCache& operator=(const GlTextureCache&) = delete;
+    ~GlTextureCache();
+
+    // The GL texture name, uploading first if needed.
+    unsigned Get(const Texture2D& texture);
+    // Opaque white, bound for samplers without a texture.
+    unsigned White() const { return white_; }
+    void Release(uint64_t instanceId);
+    size_t Count() const { return textures_.size(); }
+    uint64_t Uploads() const { return uploads_; }
+
+private:
+    struct Entry {
+        unsigned Name = 0;
+        uint64_t Version = 0;
+        int Width = 0;
+        int Height = 0;
+        int Format = -1;
+        bool Mipmapped = false;
+    };
+
+    void Upload(const Texture2D& texture, Entry& entry);
+
+    std::unordered_map<uint64_t, Entry> textures_;
+    unsigned white_ = 0;
+    float maxAnisotropy_ = 1.0f;
+    uint64_t uploads_ = 0;
+};
+
+}  // namespace platform

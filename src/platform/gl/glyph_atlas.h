@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+
+class Texture2D;
+
+// Glyphs of one font rasterised with FreeType at a fixed pixel size into one Alpha8 texture, added on first
+// use (the texture's version moves on with every addition). Metrics are in atlas pixels, y up. CPU only: the
+// GL renderer uploads the texture like any other. Main thread only.
+class GlyphAtlas {
+public:
+    static constexpr int ATLAS_SIZE = 1024;
+    static constexpr int PADDING = 1;
+    // The font every text of the application uses.
+    static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    struct Glyph {
+        float Advance = 0.0f;
+        // The bitmap's box relative to the pen on the baseline.
+        int Left = 0;
+        int Bottom = 0;
+        int Width = 0;
+        int Height = 0;
+        // Texture coordinates of the bitmap (u0, v0 bottom-left).
+        float U0 = 0.0f;
+        float V0 = 0.0f;
+        float U1 = 0.0f;
+        float V1 = 0.0f;
+    };
+
+    // Null with the reason in `error` when FreeType or the font file fails.
+    static std::unique_ptr<GlyphAtlas> Load(const std::string& fontPath, int pixelSize, std::string& error);
+    ~GlyphAtlas();
+    GlyphAtlas(const GlyphAtlas&) = delete;
+    GlyphAtlas& operator=(const GlyphAtlas&) = delete;
+
+    // The glyph of a code point; the font's missing-glyph box for code points it lacks or once the atlas is
+    // full. Never null.
+    const Glyph& Get(char32_t codepoint);
+    // Horizontal adjustment between two glyphs, in pixels.
+    float Kerning(char32_t left, char32_t right);
+
+    int PixelSize() const { return pixelSize_; }
+    // Baseline-to-baseline distance, top above and bottom below the baseline (both positive).
+    float LineHeight() const { return lineHeight_; }
+    float Ascender() const { return ascender_; }
+    float Descender() const { return descender_; }
+    const std::shared_ptr<Texture2D>& Texture() const { return texture_; }
+
+private:
+    struct Face;
+    GlyphAtlas() = default;
+    bool Place(int width, int height, int& x, int& y);
+
+    std::unique_ptr<Face> face_;
+    int pixelSize_ = 0;
+    float lineHeight_ = 0.0f;
+    float ascender_ = 0.0f;
+    float descender_ = 0.0f;
+    std::shared_ptr<Texture2D> texture_;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    bool full_ = false;
+    // Shelf packing: the current row's left edge, bottom and height.
+    int shelfX_ = 0;
+    int shelfY_ = 0;
+    int shelfHeight_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,234 @@
+#include "platform/gl/render_list.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/gl/glyph_atlas.h"
+#include "platform/render/atmosphere.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/text_mesh.h"
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+const glm::mat4 IDENTITY(1.0f);
+
+bool LayerVisible(uint32_t mask, int layer) {
+    return layer >= 0 && layer < 32 && ((mask >> static_cast<uint32_t>(layer)) & 1u) != 0;
+}
+
+bool Shown(const Component& component, uint32_t mask) {
+    return component.IsAttached() && component.Owner().ActiveInHierarchy() &&
+           LayerVisible(mask, component.Owner().Layer());
+}
+
+float MaxScale(const glm::mat4& m) {
+    return std::sqrt(
+        std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                  glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+}
+
+float SquaredDistance(const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec3 d = a - b;
+    return glm::dot(d, d);
+}
+
+}  // namespace
+
+bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, float radius) {
+    // The six clip planes as rows of the matrix sums (Gribb and Hartmann).
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const glm::vec4 planes[6] = {row3 + row0, row3 - row0, row3 + row1,
+                                 row3 - row1, row3 + row2, row3 - row2};
+    const glm::vec4 p(center, 1.0f);
+    for (const glm::vec4& plane : planes) {
+        const float length = glm::length(glm::vec3(plane));
+        if (length > 0.0f && glm::dot(plane, p) < -radius * length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RenderList::Collect(const Camera& camera, Material* lineMaterial, Material* textMaterial,
+                         GlyphAtlas* atlas) {
+    items_.clear();
+    lineVertices_.clear();
+    lineIndices_.clear();
+    textVertices_.clear();
+    textIndices_.clear();
+    view_ = camera.WorldToCameraMatrix();
+    projection_ = camera.ProjectionMatrix();
+    viewProjection_ = projection_ * view_;
+    eye_ = glm::vec3(glm::inverse(view_)[3]);
+    const uint32_t mask = camera.CullingMask();
+
+    hazeTargets_.clear();
+    for (Atmosphere* atmosphere : Atmosphere::All()) {
+        if (!Shown(*atmosphere, mask)) {
+            continue;
+        }
+        for (const MeshRenderer* inner : atmosphere->InnerRenderers()) {
+            hazeTargets_.emplace_back(inner, atmosphere);
+        }
+        AddMesh(DrawKind::Shell, atmosphere->ShellMaterial().get(), *atmosphere->ShellMesh(),
+                atmosphere->Transform().LocalToWorldMatrix());
+    }
+    std::sort(hazeTargets_.begin(), hazeTargets_.end());
+
+    for (const MeshRenderer* renderer : MeshRenderer::All()) {
+        if (!renderer->Enabled() || !Shown(*renderer, mask)) {
+            continue;
+        }
+        const MeshFilter* filter = renderer->Filter();
+        const Mesh* mesh = filter != nullptr ? filter->SharedMesh().get() : nullptr;
+        Material* material = renderer->SharedMaterial().get();
+        if (mesh == nullptr || material == nullptr || mesh->Triangles().empty()) {
+            continue;
+        }
+        const glm::mat4& objectToWorld = renderer->Transform().LocalToWorldMatrix();
+        const size_t before = items_.size();
+        AddMesh(DrawKind::Mesh, material, *mesh, objectToWorld);
+        if (items_.size() == before || hazeTargets_.empty()) {
+            continue;
+        }
+        const auto it = std::lower_bound(hazeTargets_.begin(), hazeTargets_.end(),
+                                         std::pair<const MeshRenderer*, Atmosphere*>(renderer, nullptr));
+        if (it != hazeTargets_.end() && it->first == renderer) {
+            AddMesh(DrawKind::Haze, it->second->InnerMaterial().get(), *mesh, objectToWorld);
+        }
+    }
+
+    CollectLines(mask, lineMaterial);
+    if (atlas != nullptr && textMaterial != nullptr) {
+        CollectText(mask, textMaterial, *atlas);
+    }
+    Sort();
+}
+
+void RenderList::AddMesh(DrawKind kind, Material* material, const Mesh& mesh,
+                         const glm::mat4& objectToWorld) {
+    const glm::vec3 center(objectToWorld * glm::vec4(mesh.Bounds().Center, 1.0f));
+    const float radius = glm::length(mesh.Bounds().Extents) * MaxScale(objectToWorld);
+    if (!SphereVisible(viewProjection_, center, radius)) {
+        return;
+    }
+    DrawItem item;
+    item.Queue = material->GetRenderQueue();
+    item.Distance = SquaredDistance(center, eye_);
+    item.Kind = kind;
+    item.Mirrored = glm::determinant(glm::mat3(objectToWorld)) < 0.0f;
+    item.Order = static_cast<uint32_t>(items_.size());
+    item.Material = material;
+    item.Mesh = &mesh;
+    item.ObjectToWorld = &objectToWorld;
+    items_.push_back(item);
+}
+
+void RenderList::CollectLines(uint32_t mask, Material* lineMaterial) {
+    for (const LineRenderer* line : LineRenderer::All()) {
+        if (!line->Enabled() || line->PositionCount() < 2 || !Shown(*line, mask)) {
+            continue;
+        }
+        Material* material = line->SharedMaterial() ? line->SharedMaterial().get() : lineMaterial;
+        if (material == nullptr) {
+            continue;
+        }
+        points_.clear();
+        glm::vec3 center(0.0f);
+        for (const glm::vec3& p : line->Positions()) {
+            const glm::vec3 world =
+                line->UseWorldSpace()
+                    ? p
+                    : glm::vec3(line->Transform().LocalToWorldMatrix() * glm::vec4(p, 1.0f));
+            points_.push_back(world);
+            center += world;
+        }
+        center /= static_cast<float>(points_.size());
+        const auto first = static_cast<uint32_t>(lineIndices_.size());
+        BuildLineStrip(points_, {line->StartColor(), line->EndColor(), line->StartWidth(), line->EndWidth()},
+                       eye_, lineVertices_, lineIndices_);
+        DrawItem item;
+        item.Queue = material->GetRenderQueue();
+        item.Distance = SquaredDistance(center, eye_);
+        item.Kind = DrawKind::Line;
+        item.Order = static_cast<uint32_t>(items_.size());
+        item.Material = material;
+        item.ObjectToWorld = &IDENTITY;
+        item.First = first;
+        item.Count = static_cast<uint32_t>(lineIndices_.size()) - first;
+        items_.push_back(item);
+    }
+}
+
+void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas) {
+    for (const TextMesh* text : TextMesh::All()) {
+        if (text->Text().empty() || !Shown(*text, mask)) {
+            continue;
+        }
+        quads_.clear();
+        TextLayoutSettings settings;
+        settings.LineHeight = text->LineHeight();
+        settings.LineSpacing = text->LineSpacing();
+        settings.Anchor = text->Anchor();
+        settings.Alignment = text->Alignment();
+        LayoutText(atlas, text->Text(), settings, quads_);
+        if (quads_.empty()) {
+            continue;
+        }
+        const glm::vec4 color = text->Color().ToVec4();
+        const auto first = static_cast<uint32_t>(textIndices_.size());
+        for (const GlyphQuad& q : quads_) {
+            const auto base = static_cast<uint32_t>(textVertices_.size());
+            textVertices_.push_back({{q.Min.x, q.Min.y, 0.0f}, {q.UvMin.x, q.UvMin.y}, color});
+            textVertices_.push_back({{q.Min.x, q.Max.y, 0.0f}, {q.UvMin.x, q.UvMax.y}, color});
+            textVertices_.push_back({{q.Max.x, q.Max.y, 0.0f}, {q.UvMax.x, q.UvMax.y}, color});
+            textVertices_.push_back({{q.Max.x, q.Min.y, 0.0f}, {q.UvMax.x, q.UvMin.y}, color});
+            textIndices_.insert(textIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        const glm::mat4& objectToWorld = text->Transform().LocalToWorldMatrix();
+        DrawItem item;
+        item.Queue = textMaterial->GetRenderQueue();
+        item.Distance = SquaredDistance(glm::vec3(objectToWorld[3]), eye_);
+        item.Kind = DrawKind::Text;
+        item.Order = static_cast<uint32_t>(items_.size());
+        item.Material = textMaterial;
+        item.ObjectToWorld = &objectToWorld;
+        item.First = first;
+        item.Count = static_cast<uint32_t>(textIndices_.size()) - first;
+        items_.push_back(item);
+    }
+}
+
+void RenderList::Sort() {
+    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.Queue != b.Queue) {
+            return a.Queue < b.Queue;
+        }
+        if (a.Queue < TRANSPARENT_QUEUE) {
+            // Grouped by material to save state changes; ids, unlike addresses, are the same every run.
+            const uint64_t materialA = a.Material->InstanceId();
+            const uint64_t materialB = b.Material->InstanceId();
+            return materialA != materialB ? materialA < materialB : a.Order < b.Order;
+        }
+        if (a.Distance != b.Distance) {
+            return a.Distance > b.Distance;
+        }
+        return a.Order < b.Order;
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/gl/line_geometry.h"
+#include "platform/gl/text_layout.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class Atmosphere;
+class Camera;
+class GlyphAtlas;
+class Material;
+class Mesh;
+class MeshRenderer;
+
+enum class DrawKind : uint8_t {
+    Mesh,   // a mesh renderer with its first material
+    Haze,   // an atmosphere's haze over one of its inner renderers
+    Shell,  // an atmosphere's shell
+    Line,   // a range of the line geometry, world space
+    Text    // a range of the text geometry, in its object's space
+};
+
+struct DrawItem {
+    int Queue = 0;
+    // Squared distance from the eye to the centre of the world bounds.
+    float Distance = 0.0f;
+    DrawKind Kind = DrawKind::Mesh;
+    // A transform that turns triangles inside out (negative determinant).
+    bool Mirrored = false;
+    // Collection order, the last key of every sort so that equal items keep a fixed order.
+    uint32_t Order = 0;
+    platform::Material* Material = nullptr;
+    const platform::Mesh* Mesh = nullptr;
+    const glm::mat4* ObjectToWorld = nullptr;
+    // Index range in the line or text geometry.
+    uint32_t First = 0;
+    uint32_t Count = 0;
+};
+
+// What one camera draws this frame, in drawing order: renderers whose object is active in the hierarchy,
+// whose layer the camera's culling mask holds and whose bounds touch the view, opaque ones (queue below
+// 2500) by queue and then grouped by shader and material, transparent ones by queue and then back to front;
+// lines and 3D text (with their CPU geometry) and atmospheres among them. Main thread only; steady-state
+// frames allocate nothing.
+class RenderList {
+public:
+    static constexpr int TRANSPARENT_QUEUE = 2500;
+
+    // `lineMaterial` and `textMaterial` stand in for lines without a material and for all text; without
+    // an atlas no text is collected.
+    void Collect(const Camera& camera, Material* lineMaterial, Material* textMaterial, GlyphAtlas* atlas);
+
+    const std::vector<DrawItem>& Items() const { return items_; }
+    const glm::mat4& View() const { return view_; }
+    const glm::mat4& Projection() const { return projection_; }
+    const glm::mat4& ViewProjection() const { return viewProjection_; }
+    const glm::vec3& Eye() const { return eye_; }
+
+    const std::vector<ColorVertex>& LineVertices() const { return lineVertices_; }
+    const std::vector<uint32_t>& LineIndices() const { return lineIndices_; }
+    const std::vector<ColorVertex>& TextVertices() const { return textVertices_; }
+    const std::vector<uint32_t>& TextIndices() const { return textIndices_; }
+
+    // Whether a sphere (world centre and radius) touches the view volume of `viewProjection`.
+    static bool SphereVisible(const glm::mat4& viewProjection, const glm::vec3& center, float radius);
+
+private:
+    void AddMesh(DrawKind kind, Material* material, const Mesh& mesh, const glm::mat4& objectToWorld);
+    void CollectLines(uint32_t mask, Material* lineMaterial);
+    void CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas);
+    void Sort();
+
+    std::vector<DrawItem> items_;
+    std::vector<std::pair<const MeshRenderer*, Atmosphere*>> hazeTargets_;
+    std::vector<glm::vec3> points_;
+    std::vector<GlyphQuad> quads_;
+    std::vector<ColorVertex> lineVertices_;
+    std::vector<uint32_t> lineIndices_;
+    std::vector<ColorVertex> textVertices_;
+    std::vector<uint32_t> textIndices_;
+    glm::mat4 view_{1.0f};
+    glm::mat4 projection_{1.0f};
+    glm::mat4 viewProjection_{1.0f};
+    glm::vec3 eye_{0.0f};
+};
+
+}  // namespace platform

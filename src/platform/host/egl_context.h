@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A GL context without any window or display server, through EGL: Mesa's surfaceless platform when present,
+// else the first EGL device, else the default display. Asks for OpenGL 3.3 core and falls back to OpenGL ES
+// 3.0. The context is current on the creating thread while the object lives; rendering goes to framebuffer
+// objects.
+class EglContext {
+public:
+    // Null with the reason in `error` when EGL cannot give such a context.
+    static std::unique_ptr<EglContext> Create(std::string& error);
+    ~EglContext();
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
+    // "OpenGL 4.5 (Core Profile) Mesa ..., llvmpipe ..." style description for the log.
+    const std::string& Description() const { return description_; }
+
+private:
+    EglContext() = default;
+
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    std::string description_;
+};
+
+}  // namespace platform
