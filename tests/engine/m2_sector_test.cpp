@@ -1,0 +1,578 @@
+#include "engine/m2_sector.h"
+
+#include "engine/m2_object.h"
+#include "engine/m2_view.h"
+#include "platform/core/errors.h"
+#include "platform/render/texture2d.h"
+#include "tree_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace planet {
+namespace {
+
+using tree_testing::HEADER_ONLY;
+using tree_testing::MakeJpeg;
+using tree_testing::TempFolder;
+using tree_testing::TestSources;
+
+// A view whose matrix is the identity and whose four side planes all face +z, so that every point in front
+// of the eye is inside; tan = 1 makes a unit edge at depth 1 cover half the view's height.
+M2View SquareView(float screenHeight) {
+    M2View view;
+    view.screenWidth = 1280.0f;
+    view.screenHeight = screenHeight;
+    view.tan = 1.0f;
+    view.nearClipPlane = 0.1f;
+    view.farClipPlane = 10.0f;
+    for (platform::Plane& plane : view.frustumPlanes) {
+        plane.Normal = glm::vec3(0.0f, 0.0f, 1.0f);
+    }
+    return view;
+}
+
+// A horizon plane so far behind the sectors that nothing lies beyond it.
+platform::Plane NoHorizon() {
+    platform::Plane plane;
+    plane.Normal = glm::vec3(0.0f, 0.0f, -1.0f);
+    plane.Distance = 10.0f;
+    return plane;
+}
+
+// The unit square at depth z: each of its four edges has ScreenSize 0.5 / z with tan 1.
+void PlaceSquare(M2Sector& sector, float z = 1.0f) {
+    sector.corners = {glm::vec3(0.0f, 0.0f, z), glm::vec3(1.0f, 0.0f, z), glm::vec3(0.0f, 1.0f, z),
+                      glm::vec3(1.0f, 1.0f, z)};
+}
+
+void PlaceSubtree(M2Sector* sector, float z) {
+    tree_testing::Walk(sector, [z](M2Sector& s) { PlaceSquare(s, z); });
+}
+
+class SectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree_testing::ResetPools();
+        platform::Log::SetQuiet(true);
+        NetworkMonitor::Available(false);
+    }
+    void TearDown() override {
+        sources.reset();
+        tree_testing::ResetPools();
+        platform::Log::SetQuiet(false);
+    }
+
+    // Sources over a file of complete trees of `levels` levels, all records with `flags`.
+    TestSources& Planet(
+        int levels, uint8_t flags, int maxLod,
+        const std::function<void(testing::CacheFileBuilder&, const tree_testing::TreeOffsets&)>& edit = {}) {
+        const auto path = folder.Path() / "earth.cache";
+        offsets = tree_testing::WriteTreeFile(path, levels, flags, maxLod, edit);
+        sources = std::make_unique<TestSources>(path, "earth.cache", maxLod);
+        return *sources;
+    }
+
+    TempFolder folder;
+    tree_testing::TreeOffsets offsets;
+    std::unique_ptr<TestSources> sources;
+    M2RendererList renderers;
+};
+
+TEST(M2SectorScreenSize, IsTheShareOfTheViewHeightAtTheNearerDepth) {
+    struct Case {
+        glm::vec3 a, b;
+        float tan;
+        float expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {1, 0, 1}, 1.0f, 0.5f},
+        {{0, 0, 2}, {0, 3, 4}, 1.0f, 0.75f},  // the nearer end sets the depth
+        {{0, 0, -2}, {4, 0, 3}, 2.0f, 0.5f},  // depths count by magnitude
+        {{1, 1, 1}, {1, 1, 5}, 1.0f, 0.0f},   // a segment along the view axis covers nothing
+        {{0, 0, 1}, {3, 4, 1}, 0.5f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(M2Sector::ScreenSize(c.a, c.b, c.tan), c.expected);
+        EXPECT_FLOAT_EQ(M2Sector::ScreenSize(c.b, c.a, c.tan), c.expected);
+    }
+}
+
+TEST_F(SectorTest, SplitAndMergeThresholdsOnTheSmallestEdge) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    struct Case {
+        const char* name;
+        float screenHeight;  // size in pixels = screenHeight * 0.5
+        bool split;          // the sector is split, with all four children out of sight
+        bool hintSplit;
+        bool hintMerge;
+    };
+    const Case cases[] = {
+        {"exactly 337.92 neither splits nor merges", 675.84f, false, false, false},
+        {"just above 337.92 splits", std::nextafter(675.84f, 1e9f), false, true, false},
+        {"between the thresholds", 500.0f, false, false, false},
+        {"exactly 138.24 does not merge", 276.48f, false, false, false},
+        {"just below 138.24 merges", std::nextafter(276.48f, 0.0f), false, false, true},
+        {"a split sector above 337.92 gets no hint", 2000.0f, true, false, false},
+        {"a split sector below 138.24 may merge", 100.0f, true, false, true},
+    };
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    M2Sector* sector = root->c1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.split && !sector->IsSplit()) {
+            sector->SplitSector();
+        }
+        PlaceSquare(*sector);
+        if (sector->IsSplit()) {
+            // Behind the far plane: the children are out of sight, so the sector is judged itself.
+            for (int i = 0; i < 4; ++i) {
+                PlaceSquare(*sector->Child(i), 50.0f);
+            }
+        }
+        sector->UpdateHints(NoHorizon(), SquareView(c.screenHeight), -0.1f);
+        EXPECT_FALSE(sector->hintInvisible);
+        EXPECT_EQ(sector->hintSplit, c.hintSplit);
+        EXPECT_EQ(sector->hintMerge, c.hintMerge);
+    }
+}
+
+TEST_F(SectorTest, VisibilityByDepthViewAndHorizon) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(2);
+    root->SplitSector();
+    struct Case {
+        const char* name;
+        bool useRoot;
+        std::function<void(M2Sector&, M2View&, platform::Plane&, float&)> setup;
+        bool invisible;
+        platform::Color color;
+    };
+    const platform::Color white = platform::Color::White();
+    const platform::Color red = platform::Color::Red();
+    const platform::Color green = platform::Color::Green();
+    const Case cases[] = {
+        {"in front, inside", false, [](M2Sector&, M2View&, platform::Plane&, float&) {}, false, white},
+        {"behind the far plane", false,
+         [](M2Sector& s, M2View&, platform::Plane&, float&) { PlaceSquare(s, 11.0f); }, true, red},
+        {"nearer than the near plane", false,
+         [](M2Sector& s, M2View&, platform::Plane&, float&) { PlaceSquare(s, 0.05f); }, true, red},
+        {"one corner within the depth range is enough", false,
+         [](M2Sector& s, M2View&, platform::Plane&, float&) {
+             PlaceSquare(s, 20.0f);
+             s.corners[3].z = 5.0f;
+         },
+         false, white},
+        {"outside one side plane (on the plane counts as outside)", false,
+         [](M2Sector&, M2View& v, platform::Plane&, float&) {
+             v.frustumPlanes[1].Normal = {-1.0f, 0.0f, 0.0f};
+         },
+         true, red},
+        {"one corner inside every side plane is enough", false,
+         [](M2Sector&, M2View& v, platform::Plane&, float&) {
+             v.frustumPlanes[3].Normal = glm::normalize(glm::vec3(-1.0f, -1.0f, 1.5f));
+         },
+         false, white},
+        {"all corners beyond the horizon tolerance", false,
+         [](M2Sector&, M2View&, platform::Plane& p, float& d) {
+             p.Distance = 0.5f;  // every corner at -0.5
+             d = -0.4f;
+         },
+         true, green},
+        {"beyond the horizon plane but within the tolerance", false,
+         [](M2Sector&, M2View&, platform::Plane& p, float& d) {
+             p.Distance = 0.5f;
+             d = -0.6f;
+         },
+         false, white},
+        {"exactly at the tolerance counts as beyond", false,
+         [](M2Sector&, M2View&, platform::Plane& p, float& d) {
+             p.Distance = 0.5f;
+             d = -0.5f;
+         },
+         true, green},
+        {"a root is never judged against the horizon", true,
+         [](M2Sector&, M2View&, platform::Plane& p, float& d) {
+             p.Distance = 0.5f;
+             d = -0.4f;
+         },
+         false, white},
+        {"a root still falls to the depth test", true,
+         [](M2Sector& s, M2View&, platform::Plane&, float&) { PlaceSquare(s, 11.0f); }, true, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        M2Sector* sector = c.useRoot ? root : root->c0;
+        if (c.useRoot) {
+            // The root is judged itself only with all its children out of sight.
+            for (int i = 0; i < 4; ++i) {
+                PlaceSquare(*root->Child(i), 50.0f);
+            }
+        }
+        PlaceSquare(*sector);
+        M2View view = SquareView(500.0f);
+        platform::Plane horizon = NoHorizon();
+        float tolerance = -0.1f;
+        c.setup(*sector, view, horizon, tolerance);
+        sector->UpdateHints(horizon, view, tolerance);
+        EXPECT_EQ(sector->hintInvisible, c.invisible);
+        EXPECT_EQ(sector->hintLineColor, c.color);
+        EXPECT_FALSE(sector->hintSplit && sector->hintInvisible);
+    }
+}
+
+TEST_F(SectorTest, ChildrenAreJudgedWithHalfTheTolerance) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(1);
+    root->SplitSector();
+    PlaceSubtree(root, 1.0f);
+    platform::Plane horizon = NoHorizon();
+    horizon.Distance = 0.5f;  // every corner lies 0.5 beyond the horizon plane
+    // The root's tolerance -0.8 gives the children -0.4: they are dropped.
+    root->UpdateHints(horizon, SquareView(500.0f), -0.8f);
+    EXPECT_TRUE(root->c0->hintInvisible);
+    EXPECT_TRUE(root->c3->hintInvisible);
+    // All four children out of sight: the root is judged, stays visible, and marks them for merging.
+    EXPECT_FALSE(root->hintInvisible);
+    EXPECT_FALSE(root->c0->hintMerge);
+    // -1.2 gives -0.6: they stay.
+    root->UpdateHints(horizon, SquareView(500.0f), -1.2f);
+    EXPECT_FALSE(root->c0->hintInvisible);
+}
+
+TEST_F(SectorTest, SplitMakesTheFourChildrenWithTheirRecords) {
+    TestSources& planet = Planet(4, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(4);
+    root->SplitSector();
+    M2Sector* parent = root->c3;  // (4, 1, 1, 1)
+    parent->SplitSector();
+    struct Expected {
+        int ichild, x, y;
+    };
+    const Expected expected[] = {{0, 2, 2}, {1, 3, 2}, {2, 2, 3}, {3, 3, 3}};
+    for (const Expected& e : expected) {
+        const M2Sector* child = parent->Child(e.ichild);
+        SCOPED_TRACE(e.ichild);
+        EXPECT_EQ(child->ichild, e.ichild);
+        EXPECT_EQ(child->side, 4);
+        EXPECT_EQ(child->lod, 2);
+        EXPECT_EQ(child->lodx, e.x);
+        EXPECT_EQ(child->lody, e.y);
+        EXPECT_EQ(child->parent, parent);
+        EXPECT_EQ(child->shader, root->shader);
+        EXPECT_EQ(child->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 4, 2, e.x, e.y));
+        EXPECT_EQ(child->fileCacheItem.name,
+                  "side4_lod2_x" + std::to_string(e.x) + "_y" + std::to_string(e.y));
+        EXPECT_FALSE(child->hintMerge || child->hintSplit || child->hintInvisible);
+    }
+    EXPECT_THROW(
+        {
+            try {
+                parent->SplitSector();
+            } catch (const platform::InternalError& e) {
+                EXPECT_STREQ(e.what(), "Internal Error (sector already splitted)");
+                throw;
+            }
+        },
+        platform::InternalError);
+    EXPECT_THROW(
+        {
+            try {
+                parent->c0->MergeSectorChilds(nullptr, renderers);
+            } catch (const platform::InternalError& e) {
+                EXPECT_STREQ(e.what(), "Internal Error (sector already merged)");
+                throw;
+            }
+        },
+        platform::InternalError);
+}
+
+TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
+    // Records only for lod 0 and 1, while texture sets exist down to lod 2.
+    TestSources& planet = Planet(2, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    try {
+        root->c0->SplitSector();
+        FAIL() << "a missing record was accepted";
+    } catch (const platform::InternalError& e) {
+        EXPECT_STREQ(e.what(), "AppendHeader should not be called");
+    }
+}
+
+TEST_F(SectorTest, SectorsBelowTheTextureLevelsReadNoRecord) {
+    // maxLod 9: sets, and records, only down to lod 1.
+    TestSources& planet = Planet(2, HEADER_ONLY, 9);
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    root->c2->SplitSector();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(root->c2->Child(i)->fileCacheItem.fptr, -1);
+    }
+}
+
+TEST_F(SectorTest, AnInvisibleLeafNeverSplits) {
+    TestSources& planet = Planet(2, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(0);
+    root->hintSplit = true;
+    root->hintInvisible = true;
+    EXPECT_FALSE(root->UpdateSectors(nullptr, renderers));
+    EXPECT_FALSE(root->IsSplit());
+    root->hintInvisible = false;
+    EXPECT_TRUE(root->UpdateSectors(nullptr, renderers));
+    EXPECT_TRUE(root->IsSplit());
+}
+
+TEST_F(SectorTest, AnInvisibleSubtreeCollapsesInOneFrameWithoutTextures) {
+    // Below the roots no sector has data and nothing can be downloaded: no set can ever arrive.
+    TestSources& planet =
+        Planet(4, 0, 11, [](testing::CacheFileBuilder& b, const tree_testing::TreeOffsets& o) {
+            for (int side = 0; side < 6; ++side) {
+                testing::TestRecord r = b.GetRecord(o[static_cast<size_t>(side)][0][0]);
+                r.flags = HEADER_ONLY;
+                b.SetRecord(o[static_cast<size_t>(side)][0][0], r);
+            }
+        });
+    M2Sector* root = planet.Root(0);
+    ASSERT_NE(root->textures, nullptr);
+    root->SplitSector();
+    root->c0->SplitSector();
+    root->c0->c3->SplitSector();
+    ASSERT_EQ(tree_testing::CountSectors(root), 13);
+    PlaceSubtree(root, 50.0f);  // all behind the far plane
+
+    root->UpdateHints(NoHorizon(), SquareView(500.0f), -0.29f);
+    EXPECT_TRUE(root->hintInvisible);
+    EXPECT_TRUE(root->UpdateSectors(nullptr, renderers));
+    EXPECT_FALSE(root->IsSplit());
+    EXPECT_TRUE(root->hintWasMerged);
+    EXPECT_EQ(M2SectorCache::freeCache.size(), 12u);
+    for (const M2Sector* s : M2SectorCache::freeCache) {
+        EXPECT_TRUE(s->cached);
+        EXPECT_EQ(s->parent, nullptr);
+        EXPECT_FALSE(s->IsSplit());
+    }
+    EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
+}
+
+TEST_F(SectorTest, AVisibleSubtreeCollapsesOneLevelPerFrameFromTheBottom) {
+    TestSources& planet = Planet(4, HEADER_ONLY, 11);
+    M2Sector* root = planet.Root(3);
+    root->SplitSector();
+    root->c1->SplitSector();
+    PlaceSubtree(root, 1.0f);
+    const M2View small = SquareView(100.0f);  // every sector wants to merge
+    std::vector<int> depths;
+    for (int frame = 0; frame < 3; ++frame) {
+        PlaceSubtree(root, 1.0f);
+        root->UpdateHints(NoHorizon(), small, -0.29f);
+        root->UpdateSectors(nullptr, renderers);
+        depths.push_back(tree_testing::MaxDepth(root));
+    }
+    EXPECT_EQ(depths, (std::vector<int>{1, 0, 0}));
+}
+
+TEST_F(SectorTest, AMergeWaitsForTheParentsTextureSet) {
+    const std::vector<uint8_t> jpeg = MakeJpeg(8, 8, 10, 200, 30);
+    // Everything is uniform except sector (0, 1, 0, 0), whose colour layer lies in the file.
+    TestSources& planet =
+        Planet(3, HEADER_ONLY, 10, [&](testing::CacheFileBuilder& b, const tree_testing::TreeOffsets& o) {
+            const int64_t at = tree_testing::OffsetOf(o, 0, 1, 0, 0);
+            testing::TestRecord r = b.GetRecord(at);
+            const testing::Bytes block = testing::BlockBytes({jpeg});
+            r.flags = 0;
+            r.datafptr = b.AddRaw(block);
+            r.datafsize = static_cast<int32_t>(block.size());
+            b.SetRecord(at, r);
+        });
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    M2Sector* parent = root->c0;
+    parent->SplitSector();
+    ASSERT_EQ(parent->textures, nullptr);
+
+    const auto frame = [&](bool budgetLeft) {
+        M2TextureLoader::ClearNeededFlags();
+        M2TextureSource::createCounter = budgetLeft ? 0 : M2TextureSource::maxCreatePerFrame;
+        for (int i = 0; i < 4; ++i) {
+            parent->Child(i)->hintMerge = true;
+        }
+        const bool changed = root->UpdateSectors(nullptr, renderers);
+        M2TextureLoader::ProcessLoading();
+        return changed;
+    };
+    // The frame's budget is spent: the set cannot be created, so the children stay.
+    EXPECT_FALSE(frame(false));
+    EXPECT_TRUE(parent->IsSplit());
+    ASSERT_EQ(M2TextureLoader::loadingPool.size(), 1u);
+    EXPECT_EQ(M2TextureLoader::loadingPool[0]->lod, 1);
+    EXPECT_FALSE(frame(false));
+    EXPECT_TRUE(parent->IsSplit());
+    // The first frame with budget creates the set and merges.
+    EXPECT_TRUE(frame(true));
+    EXPECT_FALSE(parent->IsSplit());
+    ASSERT_NE(parent->textures, nullptr);
+    EXPECT_TRUE(parent->textures->Compare(0, 1, 0, 0, &planet.textureSource));
+    ASSERT_NE(parent->textures->mainTexture, nullptr);
+    EXPECT_EQ(parent->textures->mainTexture->Width(), 8);
+}
+
+TEST_F(SectorTest, TexturePassOwnershipRules) {
+    // maxLod 10: sets down to lod 2.
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(5);
+    root->SplitSector();
+    root->c0->SplitSector();
+    root->c0->c0->SplitSector();  // its children, at lod 3, are deeper than any set
+    root->UpdateTextures();
+    // Visible leaves down to lod 2 own their sets; lod 3 leaves own none and are not covered.
+    EXPECT_NE(root->c1->textures, nullptr);
+    EXPECT_NE(root->c0->c1->textures, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(root->c0->c0->Child(i)->textures, nullptr);
+        EXPECT_FALSE(root->c0->c0->Child(i)->hintCovered);
+    }
+    // Their parent cannot leave them to deeper sets, so it loads its own and covers them.
+    EXPECT_FALSE(root->c0->c0->hintCoveredChildren);
+    EXPECT_NE(root->c0->c0->textures, nullptr);
+    EXPECT_TRUE(root->c0->c0->hintCovered);
+    // All children covered: no set of its own is needed.
+    EXPECT_TRUE(root->c0->hintCoveredChildren);
+    EXPECT_TRUE(root->c0->hintCovered);
+    EXPECT_EQ(root->c0->textures, nullptr);
+
+    // An invisible leaf below the root hands its set back to the history; a root keeps its own.
+    M2Textures* own = root->c1->textures;
+    root->c1->hintInvisible = true;
+    root->c1->UpdateTextures();
+    EXPECT_EQ(root->c1->textures, nullptr);
+    EXPECT_TRUE(root->c1->hintCovered);
+    EXPECT_TRUE(own->cached);
+    EXPECT_EQ(M2TexturesCache::freeCache.back(), own);
+    M2Sector* other = planet.Root(1);
+    other->hintInvisible = true;
+    other->UpdateTextures();
+    EXPECT_NE(other->textures, nullptr);
+    EXPECT_TRUE(other->hintCovered);
+}
+
+TEST_F(SectorTest, ASplitSectorTakesItsOwnSetOnlyFromTheHistory) {
+    // lod 2 sectors need data that never arrives; everything above is uniform.
+    TestSources& planet =
+        Planet(3, HEADER_ONLY, 10, [](testing::CacheFileBuilder& b, const tree_testing::TreeOffsets& o) {
+            for (int64_t at : o[0][2]) {
+                testing::TestRecord r = b.GetRecord(at);
+                r.flags = 0;
+                b.SetRecord(at, r);
+            }
+        });
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    root->c0->SplitSector();
+    root->UpdateTextures();
+    // The children are still loading, and the parent asks only the history, which has nothing.
+    EXPECT_FALSE(root->c0->hintCoveredChildren);
+    EXPECT_EQ(root->c0->textures, nullptr);
+    EXPECT_FALSE(root->c0->hintCovered);
+    EXPECT_EQ(M2TextureLoader::loadingPool.size(), 4u);
+    for (const M2Textures* t : M2TextureLoader::loadingPool) {
+        EXPECT_EQ(t->lod, 2);
+    }
+    // With its old set in the history it gets exactly that one back.
+    M2Textures* old =
+        M2TexturesCache::AllocTextures(0, 1, 0, 0, &planet.textureSource, &root->c0->fileCacheItem, false);
+    ASSERT_NE(old, nullptr);
+    M2TexturesCache::FreeTextures(old);
+    root->UpdateTextures();
+    EXPECT_EQ(root->c0->textures, old);
+    EXPECT_TRUE(root->c0->hintCovered);
+    EXPECT_FALSE(old->cached);
+}
+
+TEST_F(SectorTest, ObjectPassShowsLeavesAndHidesSplitSectors) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    platform::Engine engine;
+    platform::SceneObject& model = engine.CreateObject("Model");
+    M2Sector* root = planet.Root(0);
+    const M2View view = SquareView(500.0f);
+
+    EXPECT_TRUE(root->UpdateObjects(view, &model, nullptr, renderers, false));
+    ASSERT_NE(root->sectorObject, nullptr);
+    EXPECT_TRUE(root->sectorObject->active);
+    EXPECT_EQ(root->sectorObject->sector, root);
+    EXPECT_EQ(renderers.size(), 1u);
+
+    root->SplitSector();
+    root->UpdateTextures();
+    M2Model::randomTextureResetEnabled = true;
+    M2Model::objectToRandomResetTexture = nullptr;
+    EXPECT_TRUE(root->UpdateObjects(view, &model, nullptr, renderers, false));
+    // The split root keeps its object, hidden; each child shows its own.
+    ASSERT_NE(root->sectorObject, nullptr);
+    EXPECT_FALSE(root->sectorObject->active);
+    EXPECT_EQ(renderers.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const M2Sector* child = root->Child(i);
+        ASSERT_NE(child->sectorObject, nullptr);
+        EXPECT_TRUE(child->sectorObject->active);
+        EXPECT_EQ(child->sectorObject->gameObject->Parent(), &model);
+    }
+
+    // Hidden below the root: the object goes back to its pool.
+    root->c2->hintInvisible = true;
+    M2Object* hidden = root->c2->sectorObject;
+    EXPECT_TRUE(root->UpdateObjects(view, &model, nullptr, renderers, false));
+    EXPECT_EQ(root->c2->sectorObject, nullptr);
+    EXPECT_TRUE(hidden->cached);
+    EXPECT_FALSE(hidden->active);
+    EXPECT_EQ(renderers.size(), 3u);
+
+    // Nothing changes in a settled frame.
+    root->c2->hintInvisible = true;
+    EXPECT_FALSE(root->UpdateObjects(view, &model, nullptr, renderers, false));
+}
+
+TEST_F(SectorTest, TheRefreshCandidateIsTheObjectRefreshedLongestAgo) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    platform::Engine engine;
+    platform::SceneObject& model = engine.CreateObject("Model");
+    M2Sector* root = planet.Root(0);
+    const M2View view = SquareView(500.0f);
+    root->UpdateObjects(view, &model, nullptr, renderers, false);
+    root->SplitSector();
+    root->UpdateTextures();
+    // Settled: a further pass changes nothing.
+    for (int pass = 0; pass < 3 && root->UpdateObjects(view, &model, nullptr, renderers, false); ++pass) {
+    }
+    ASSERT_FALSE(root->UpdateObjects(view, &model, nullptr, renderers, false));
+    // The split root's hidden object takes part too.
+    ASSERT_NE(root->sectorObject, nullptr);
+    root->c0->sectorObject->lastTextureReset = 7.0f;
+    root->c1->sectorObject->lastTextureReset = 3.0f;
+    root->c2->sectorObject->lastTextureReset = 3.0f;
+    root->c3->sectorObject->lastTextureReset = 5.0f;
+    root->sectorObject->lastTextureReset = 4.0f;
+
+    M2Model::randomTextureResetEnabled = true;
+    M2Model::objectToRandomResetTexture = nullptr;
+    M2Model::randomTextureToReset = nullptr;
+    root->UpdateObjects(view, &model, nullptr, renderers, false);
+    // The first of the two oldest wins.
+    EXPECT_EQ(M2Model::objectToRandomResetTexture, root->c1->sectorObject);
+    EXPECT_EQ(M2Model::randomTextureToReset, root->c1->textures);
+
+    // Once a material was touched in the frame, nobody is offered.
+    M2Model::randomTextureResetEnabled = false;
+    M2Model::objectToRandomResetTexture = nullptr;
+    root->UpdateObjects(view, &model, nullptr, renderers, false);
+    EXPECT_EQ(M2Model::objectToRandomResetTexture, nullptr);
+}
+
+}  // namespace
+}  // namespace planet
