@@ -5,18 +5,28 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_registry.h"
 #include "platform/core/time.h"
+#include "platform/core/utc_clock.h"
 #include "platform/device/location_service.h"
 #include "platform/device/scripted_input.h"
 #include "platform/device/screen.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/host/device_hooks.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/window_host.h"
+#include "platform/io/files.h"
 #include "platform/io/http_request.h"
 #include "platform/io/paths.h"
+#include "platform/io/png_file.h"
 #include "platform/io/reachability.h"
+#include "platform/render/camera.h"
+#include "platform/render/shader.h"
 #include "platform/report/report.h"
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -50,8 +60,107 @@ std::string Configure(const HostOptions& o) {
     if (!o.inputFile.empty()) {
         ScriptedInput::Load(o.inputFile);
     }
+    if (!o.time.empty()) {
+        double seconds = 0.0;
+        if (!UtcClock::ParseIso8601(o.time, seconds)) {
+            return "--time needs an ISO-8601 time such as 2024-03-20T12:00:00Z, got '" + o.time + "'";
+        }
+        UtcClock::SetFixed(seconds);
+    }
     Screen::SetSize(o.width, o.height);
+    Camera::SetTargetSize(o.width, o.height);
     return {};
+}
+
+void SetScreenSize(int width, int height) {
+    Screen::SetSize(width, height);
+    Camera::SetTargetSize(width, height);
+}
+
+// Writes the target's last frame; false (logged) when that fails.
+bool WriteScreenshot(const GlRenderer& renderer, const std::string& path) {
+    std::vector<uint8_t> pixels;
+    renderer.ReadPixels(pixels);
+    try {
+        WritePng(path, renderer.Width(), renderer.Height(), 3, pixels, RowOrder::BottomUp);
+    } catch (const std::exception& e) {
+        Log::Error("screenshot not written: " + std::string(e.what()));
+        return false;
+    }
+    Log::Info("screenshot " + path + " (" + std::to_string(renderer.Width()) + "x" +
+              std::to_string(renderer.Height()) + ")");
+    return true;
+}
+
+// The frame loop, alike for the window and the headless host. Returns the exit code.
+template <class Surface>
+int RunLoop(Surface& surface, const HostOptions& options, const std::string& firstScene) {
+    std::string error;
+    const std::string shaderFolder = Files::Combine(Paths::AssetsPath(), "shaders");
+    try {
+        Shader::LoadFolder(shaderFolder);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+    }
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(shaderFolder, error);
+    if (!renderer) {
+        Log::Error(error);
+        return 1;
+    }
+    renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
+    SetScreenSize(surface.Width(), surface.Height());
+
+    Engine engine;
+    if (options.fixedDt) {
+        engine.SetFixedDeltaTime(*options.fixedDt);
+    }
+    InstallDeviceHooks(engine);
+    // Window input goes in after the frame's reset and the scripted input.
+    engine.AddFrameStartHook([&surface] { surface.FeedInput(); });
+    // The one drain point of every download, before any behaviour looks at its requests.
+    engine.AddFrameStartHook([] { Http::Pump(); });
+    engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
+    engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
+    engine.LoadScene(firstScene);
+
+    const auto frameBudget = std::chrono::microseconds(16667);
+    long frames = 0;
+    bool screenshotWritten = options.screenshot.empty();
+    while (!engine.IsQuitting() && !surface.CloseRequested() &&
+           (!options.frames || frames < *options.frames)) {
+        const auto start = std::chrono::steady_clock::now();
+        surface.PumpEvents(engine);
+        if constexpr (requires { surface.TakeResized(); }) {
+            if (surface.TakeResized()) {
+                renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
+                SetScreenSize(surface.Width(), surface.Height());
+            }
+        }
+        if (engine.IsQuitting()) {
+            break;
+        }
+        engine.RunFrame();
+        ++frames;
+        const bool last =
+            engine.IsQuitting() || surface.CloseRequested() || (options.frames && frames >= *options.frames);
+        // The back buffer is undefined after a swap, so the picture is taken before it.
+        if (last && !options.screenshot.empty()) {
+            screenshotWritten = WriteScreenshot(*renderer, options.screenshot);
+        }
+        surface.Present();
+        // Without vsync, real-time runs keep to about 60 frames a second.
+        if (!options.fixedDt && !surface.Paced()) {
+            std::this_thread::sleep_until(start + frameBudget);
+        }
+    }
+    if (frames == 0 && !options.screenshot.empty()) {
+        Log::Error("no frame was rendered, so no screenshot was taken");
+        screenshotWritten = false;
+    }
+    Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
+              std::to_string(engine.ExitCode()));
+    // A requested picture that is missing must not look like success.
+    return screenshotWritten ? engine.ExitCode() : 1;
 }
 
 }  // namespace
@@ -66,37 +175,31 @@ int RunHost(const HostOptions& options, const std::string& firstScene) {
         Log::Error(e.what());
         return 2;
     }
-    if (!options.headless) {
-        Log::Info("no window host in this build: running headless");
-    }
     if (!SceneRegistry::Contains(firstScene)) {
         Log::Error("no scene named \"" + firstScene + "\"");
         return 2;
     }
 
-    Engine engine;
-    if (options.fixedDt) {
-        engine.SetFixedDeltaTime(*options.fixedDt);
-    }
-    InstallDeviceHooks(engine);
-    // The one drain point of every download, before any behaviour looks at its requests.
-    engine.AddFrameStartHook([] { Http::Pump(); });
-    engine.LoadScene(firstScene);
-
-    const auto frameBudget = std::chrono::microseconds(16667);
-    long frames = 0;
-    while (!engine.IsQuitting() && (!options.frames || frames < *options.frames)) {
-        const auto start = std::chrono::steady_clock::now();
-        engine.RunFrame();
-        ++frames;
-        // Without a display to pace us, real-time runs keep to about 60 frames a second.
-        if (!options.fixedDt) {
-            std::this_thread::sleep_until(start + frameBudget);
+    // Without a context nothing GL is touched: the error is logged and the run ends with 1.
+    std::string error;
+    if (options.headless) {
+        std::unique_ptr<HeadlessHost> host = HeadlessHost::Create(options.width, options.height, error);
+        if (!host) {
+            Log::Error("no headless GL context: " + error);
+            return 1;
         }
+        Log::Info("headless " + std::to_string(host->Width()) + "x" + std::to_string(host->Height()) + ": " +
+                  host->Description());
+        return RunLoop(*host, options, firstScene);
     }
-    Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
-              std::to_string(engine.ExitCode()));
-    return engine.ExitCode();
+    std::unique_ptr<WindowHost> host = WindowHost::Create(options.width, options.height, error);
+    if (!host) {
+        Log::Error("no window: " + error + " (--headless renders without a display)");
+        return 1;
+    }
+    Log::Info("window " + std::to_string(host->Width()) + "x" + std::to_string(host->Height()) + ": " +
+              host->Description());
+    return RunLoop(*host, options, firstScene);
 }
 
 }  // namespace platform

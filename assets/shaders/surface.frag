@@ -1,0 +1,84 @@
+// Lighting of the planet surface by the scene's main light (the Sun).
+//   _MainTex × _Color        colour; the lit side brings a 150/255 multiplier back to the texture's colour
+//   _BumpMap, _BumpScale     tangent-space normals (_NORMALMAP); green points along increasing v
+//   _NoiseMap, _NoisePower   tiling grain over the sector (uv2), so a magnified ancestor texture is not a blur
+//   _SpecMap                 gloss mask in alpha (grey for JPEG layers, which have none) (_SPECGLOSSMAP)
+//   _SpecColor, _Shininess   Blinn-Phong highlight; _Shininess × 128 is the exponent
+//   _Illum                   night lights, on the dark side only (_EMISSION)
+//   _Divide, _Sharpness      the terminator: the day side starts at n·l = _Divide and turns fully lit over
+//                            1/_Sharpness
+
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform sampler2D _BumpMap;
+uniform float _BumpScale;
+uniform sampler2D _NoiseMap;
+uniform float _NoisePower;
+uniform sampler2D _SpecMap;
+uniform vec4 _SpecColor;
+uniform float _Shininess;
+uniform float _Glossiness;
+uniform sampler2D _Illum;
+uniform float _Divide;
+uniform float _Sharpness;
+
+uniform vec3 u_CameraPosition;
+uniform vec3 u_LightDirection;
+uniform vec4 u_LightColor;
+
+in vec3 v_WorldPosition;
+in vec3 v_Normal;
+in vec4 v_Tangent;
+in vec2 v_UV;
+in vec2 v_UV2;
+
+out vec4 o_Color;
+
+const float NOISE_TILING = 4.0;
+const float NOISE_CONTRAST = 0.5;
+const float LIGHT_GAIN = 1.7;
+const float AMBIENT = 0.015;
+
+void main() {
+    vec3 n = normalize(v_Normal);
+    vec3 l = normalize(u_LightDirection);
+    vec3 v = normalize(u_CameraPosition - v_WorldPosition);
+
+    vec3 albedo = texture(_MainTex, v_UV).rgb * _Color.rgb;
+    float grain = texture(_NoiseMap, v_UV2 * NOISE_TILING).r - 0.5;
+    albedo *= 1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0);
+
+    vec3 shading = n;
+#ifdef _NORMALMAP
+    vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
+    if (dot(t, t) > 1e-12) {
+        t = normalize(t);
+        vec3 b = cross(t, n) * (v_Tangent.w < 0.0 ? -1.0 : 1.0);
+        vec3 m = texture(_BumpMap, v_UV).xyz * 2.0 - 1.0;
+        m.xy *= _BumpScale;
+        shading = normalize(t * m.x + b * m.y + n * max(m.z, 1e-3));
+    }
+#endif
+
+    // The terminator follows the sphere, not the relief, so night lights do not flicker with the bumps.
+    float sharpness = max(_Sharpness, 1e-3);
+    float day = clamp((dot(n, l) - _Divide) * sharpness + 0.5, 0.0, 1.0);
+    day = day * day * (3.0 - 2.0 * day);
+
+    float diffuse = max(dot(shading, l), 0.0);
+    vec3 color = albedo * (u_LightColor.rgb * diffuse * day * LIGHT_GAIN + AMBIENT);
+
+#ifdef _SPECGLOSSMAP
+    vec4 spec = texture(_SpecMap, v_UV);
+    float gloss = spec.a * max(spec.r, max(spec.g, spec.b));
+    vec3 h = normalize(l + v);
+    float exponent = max(_Shininess * 128.0, 1.0);
+    color += _SpecColor.rgb * u_LightColor.rgb * pow(max(dot(shading, h), 0.0), exponent) * gloss * day;
+#endif
+
+#ifdef _EMISSION
+    color += texture(_Illum, v_UV).rgb * (1.0 - day);
+#endif
+
+    o_Color = vec4(color, 1.0);
+}

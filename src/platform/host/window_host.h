@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/host/sdl_input.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Engine;
+
+// A resizable, high-DPI aware SDL2 window with an OpenGL 3.3 core context (ES 3.0 where that is all there
+// is), swapping with vsync where the driver allows. Events are polled between frames: closing the window
+// quits the engine, focus and minimising reach its focus and pause notifications at once, and input events
+// wait for FeedInput, which the frame-start hooks call after the frame's input state was reset.
+class WindowHost {
+public:
+    static constexpr const char* TITLE = "planetview";
+
+    // Null with the reason in `error` when SDL, the window or the context fails (no display, for one).
+    static std::unique_ptr<WindowHost> Create(int width, int height, std::string& error);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    unsigned Framebuffer() const { return 0; }
+    // The drawable in pixels.
+    int Width() const { return pixelWidth_; }
+    int Height() const { return pixelHeight_; }
+    // True once after the drawable's size changed.
+    bool TakeResized();
+    const std::string& Description() const { return description_; }
+
+    void PumpEvents(Engine& engine);
+    void FeedInput();
+    bool CloseRequested() const { return closeRequested_; }
+    void Present();
+    // Whether swapping waits for the display (vsync); otherwise the caller paces the loop.
+    bool Paced() const { return vsync_; }
+
+private:
+    WindowHost() = default;
+    void UpdateSizes();
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    SdlInput input_;
+    std::vector<SDL_Event> pending_;
+    int pixelWidth_ = 1;
+    int pixelHeight_ = 1;
+    bool resized_ = false;
+    bool closeRequested_ = false;
+    bool minimised_ = false;
+    bool vsync_ = false;
+    std::string description_;
+};
+
+}  // namespace platform
