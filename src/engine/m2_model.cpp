@@ -274,18 +274,8 @@ void M2Model::OnUpdate() {
     M2TextureLoader::ClearNeededFlags();
     M2TextureSource::createCounter = 0;
 
-    // The horizon circle as seen from the eye: the plane through the points where the eye's tangent lines
-    // touch the sphere. The centre is the model's origin in camera space.
-    const glm::vec3 c = platform::MultiplyPoint(view.localToCameraMatrix, glm::vec3(0.0f));
-    const float m = glm::length(c);
-    const glm::vec3& scale = transform.LocalScale();
-    const float radius = std::max(scale.x, std::max(scale.y, scale.z));
-    const float t = std::sqrt(m * m - radius * radius);
-    const float rt = radius * t / m;
-    platform::Plane horizon;
-    horizon.Normal = -c / m;
-    horizon.Distance = std::sqrt(t * t - rt * rt);
-    const float tolerance = radius * HORIZON_TOLERANCE;
+    const platform::Plane horizon = HorizonPlane(view.localToCameraMatrix, transform.LocalScale());
+    const float tolerance = HorizonRadius(transform.LocalScale()) * HORIZON_TOLERANCE;
 
     std::array<M2Sector*, 6>& roots = *rootSectors;
     for (M2Sector* root : roots) {
@@ -319,6 +309,24 @@ void M2Model::OnUpdate() {
             M2TextureLoader::strLoading2 = M2TextureLoader::strLoading;
         }
     }
+}
+
+float M2Model::HorizonRadius(const glm::vec3& localScale) {
+    return std::max(localScale.x, std::max(localScale.y, localScale.z));
+}
+
+platform::Plane M2Model::HorizonPlane(const glm::mat4& localToCamera, const glm::vec3& localScale) {
+    // The plane of the circle where the eye's tangent lines touch the sphere, seen from the planet's centre
+    // in camera space. With the eye inside the sphere the distance is not a number and nothing is dropped.
+    const glm::vec3 c = platform::MultiplyPoint(localToCamera, glm::vec3(0.0f));
+    const float m = glm::length(c);
+    const float radius = HorizonRadius(localScale);
+    const float t = std::sqrt(m * m - radius * radius);
+    const float rt = radius * t / m;
+    platform::Plane horizon;
+    horizon.Normal = -c / m;
+    horizon.Distance = std::sqrt(t * t - rt * rt);
+    return horizon;
 }
 
 void M2Model::FlushCache() {

@@ -111,7 +111,12 @@ public:
     // The cache file's path in persistent data.
     std::string SeedPath() const;
 
-    // The largest local scale component serves as the planet's radius.
+    // The horizon plane in camera space of a planet whose model space maps to camera space by
+    // `localToCamera`; the largest component of its local scale is its radius.
+    static platform::Plane HorizonPlane(const glm::mat4& localToCamera, const glm::vec3& localScale);
+    static float HorizonRadius(const glm::vec3& localScale);
+
+    // Times the radius: how far beyond the horizon plane a root may reach before it is dropped.
     static constexpr float HORIZON_TOLERANCE = -0.29f;
     static constexpr int ROOTS_CREATE_PER_FRAME = 30;
     static constexpr int CREATE_PER_FRAME = 5;

@@ -1,0 +1,384 @@
+#include "engine/m2_model.h"
+
+#include "data/m2_texture_source.h"
+#include "engine/m2_mesh.h"
+#include "engine/m2_object.h"
+#include "platform/io/file_stream.h"
+#include "platform/render/atmosphere.h"
+#include "platform/ui/text.h"
+#include "tree_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace planet {
+namespace {
+
+using tree_testing::HEADER_ONLY;
+using tree_testing::LogCapture;
+using tree_testing::ModelWorld;
+using tree_testing::TileServer;
+
+// Cache files of complete header-only trees down to lod 3: with maxLod 11 every sector down to lod 3 owns
+// a set at once, deeper ones are drawn with their lod-3 ancestor's.
+constexpr int LEVELS = 4;
+constexpr int MAX_LOD = 11;
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int TreeDepth(const M2Model& model) {
+    int depth = 0;
+    for (M2Sector* root : *model.rootSectors) {
+        depth = std::max(depth, tree_testing::MaxDepth(root));
+    }
+    return depth;
+}
+
+// Every sector of the model's tree by key.
+std::map<std::tuple<int, int, int, int>, M2Sector*> Sectors(const M2Model& model) {
+    std::map<std::tuple<int, int, int, int>, M2Sector*> out;
+    for (M2Sector* root : *model.rootSectors) {
+        tree_testing::Walk(root, [&](M2Sector& s) { out[{s.side, s.lod, s.lodx, s.lody}] = &s; });
+    }
+    return out;
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    // A seed file in persistent data (no copy needed).
+    tree_testing::TreeOffsets Seed(const std::string& name) {
+        return tree_testing::WriteTreeFile(world.dataPath / name, LEVELS, HEADER_ONLY, MAX_LOD);
+    }
+
+    // Runs frames until the tree stops changing (or `limit` frames); returns the frames run.
+    int Settle(const M2Model& model, int limit = 60) {
+        size_t last = 0;
+        int stable = 0;
+        for (int frame = 1; frame <= limit; ++frame) {
+            world.Frames(1);
+            const size_t now = Sectors(model).size();
+            stable = now == last ? stable + 1 : 0;
+            last = now;
+            if (stable >= 3) {
+                return frame;
+            }
+        }
+        return limit;
+    }
+
+    ModelWorld world;
+};
+
+TEST_F(ModelTest, EnablingSeedsTheCacheFileBeforeAnythingElse) {
+    const auto seed = world.streamingPath / "earth.cache";
+    tree_testing::WriteTreeFile(seed, LEVELS, HEADER_ONLY, MAX_LOD);
+    world.PlaceCamera(3.0);
+    M2Model& model = world.AddModel("Model2_Earth", "Planets\\earth.cache", MAX_LOD);
+    // The name is normalised and the copy started; nothing else exists yet.
+    EXPECT_EQ(model.cacheFilename, "Planets/earth.cache");
+    EXPECT_EQ(model.sourceName, "earth.cache");
+    EXPECT_TRUE(model.copyCacheFile);
+    EXPECT_NE(model.cacheFileReq, nullptr);
+    EXPECT_FALSE(model.rootSectors.has_value());
+    EXPECT_EQ(model.textureSource, nullptr);
+
+    for (int frame = 0; frame < 20 && !model.rootsLoaded; ++frame) {
+        world.Frames(1);
+    }
+    ASSERT_TRUE(model.rootsLoaded);
+    EXPECT_FALSE(model.copyCacheFile);
+    EXPECT_TRUE(model.componentsChecked);
+    EXPECT_EQ(ReadAll(world.dataPath / "earth.cache"), ReadAll(seed));
+    ASSERT_NE(model.textureSource, nullptr);
+    EXPECT_EQ(model.textureSource->sourceID, SourceID::Earth);
+    EXPECT_EQ(model.textureSource->pathCache, (world.dataPath / "earth.cache").string());
+    EXPECT_EQ(model.textureSource->maxLod, MAX_LOD);
+    EXPECT_EQ(model.defTexture_dif, model.textureSource->defTexture_dif);
+    EXPECT_EQ(model.defTexture_cld, model.textureSource->defTexture_cld);
+    EXPECT_EQ(M2TextureSource::maxCreatePerFrame, 5);
+    for (int side = 0; side < 6; ++side) {
+        const M2Sector* root = (*model.rootSectors)[static_cast<size_t>(side)];
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->ichild, side);
+        EXPECT_EQ(root->side, side);
+        EXPECT_EQ(root->textures, model.rootTextures[static_cast<size_t>(side)]);
+        ASSERT_NE(root->sectorObject, nullptr);
+        EXPECT_EQ(root->sectorObject->gameObject->Parent(), &model.Owner());
+    }
+}
+
+TEST_F(ModelTest, WithoutASeedTheHeadersFileBuildsTheCacheFile) {
+    TileServer server;
+    testing::CacheFileBuilder builder;
+    builder.maxLod = MAX_LOD;
+    builder.AddFullTrees(LEVELS, HEADER_ONLY);
+    const testing::Bytes headers = builder.Build();
+    server.SetAnswer("headers", headers);
+    LogCapture log;
+    world.PlaceCamera(3.0);
+    platform::SceneObject& object = world.engine.CreateObject("Model2_Mars", world.root);
+    object.SetActive(false);
+    M2Model& model = object.AddComponent<M2Model>();
+    model.cacheFilename = "mars.cache";
+    model.headersFilename = server.Base("headers") + "mars.cache";
+    model.maxLod = MAX_LOD;
+    object.SetActive(true);
+
+    for (int frame = 0; frame < 100 && !model.rootsLoaded; ++frame) {
+        world.Frames(1);
+        if (!model.rootsLoaded) {
+            platform::Http::WaitAll(1);
+        }
+    }
+    ASSERT_TRUE(model.rootsLoaded);
+    EXPECT_EQ(model.textureSource->sourceID, SourceID::Mars);
+    // The missing seed was logged, the headers file became the local file.
+    EXPECT_GE(log.Count("mars.cache"), 1);
+    EXPECT_EQ(ReadAll(world.dataPath / "mars.cache"), headers);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ModelTest, TheSourceIsChosenFromTheCacheFileName) {
+    struct Case {
+        const char* name;
+        SourceID id;
+    };
+    const Case cases[] = {
+        {"Earth_2.cache", SourceID::Earth},   {"MARS.cache", SourceID::Mars},
+        {"the-moon.cache", SourceID::Moon},   {"venus.cache", SourceID::Unknown},
+        {"earthmoon.cache", SourceID::Earth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seed(c.name);
+        M2Model& model = world.AddModel(c.name, std::string("x/") + c.name, MAX_LOD);
+        ASSERT_NE(model.textureSource, nullptr);
+        EXPECT_EQ(model.textureSource->sourceID, c.id);
+        EXPECT_EQ(model.textureSource->sourceName, c.name);
+        model.Owner().SetActive(false);
+    }
+}
+
+TEST_F(ModelTest, DescendingGrowsTheTreeOneLevelPerFrame) {
+    const tree_testing::TreeOffsets offsets = Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    world.Frames(2);
+    ASSERT_TRUE(model.rootsLoaded);
+    world.PlaceCamera(280.0 / 6371.0);
+    int depth = TreeDepth(model);
+    for (int frame = 0; frame < 40; ++frame) {
+        world.Frames(1);
+        const int now = TreeDepth(model);
+        EXPECT_LE(now, depth + 1) << "frame " << frame;
+        depth = now;
+    }
+    EXPECT_GE(depth, 6);
+
+    // Settled: invariants of the drawn tree.
+    size_t activeObjects = 0;
+    for (const auto& [key, sector] : Sectors(model)) {
+        const auto [side, lod, x, y] = key;
+        if (lod <= MAX_LOD - 8) {
+            EXPECT_EQ(sector->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, side, lod, x, y));
+        } else {
+            EXPECT_EQ(sector->textures, nullptr);
+        }
+        M2Object* object = sector->sectorObject;
+        if (sector->IsSplit() || sector->hintInvisible) {
+            EXPECT_TRUE(object == nullptr || (!object->active && lod == 0));
+            continue;
+        }
+        // A visible leaf is drawn, with the set of its deepest textured ancestor.
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->active);
+        EXPECT_EQ(object->sector, sector);
+        ++activeObjects;
+        M2Textures* used = tree_testing::UsedSet(*sector);
+        ASSERT_NE(used, nullptr);
+        EXPECT_LE(used->lod, MAX_LOD - 8);
+        EXPECT_EQ(object->mesh->texturesUV, used);
+    }
+    EXPECT_EQ(model.renderers_.size(), activeObjects);
+    // Beyond the horizon nothing is drawn: the far face shows no object.
+    const M2Sector* far = (*model.rootSectors)[2];
+    tree_testing::Walk(const_cast<M2Sector*>(far), [](M2Sector& s) {
+        EXPECT_TRUE(s.sectorObject == nullptr || !s.sectorObject->active) << s.fileCacheItem.name;
+    });
+}
+
+TEST_F(ModelTest, ClimbingCollapsesTheTreeOneLevelPerFrame) {
+    Seed("earth.cache");
+    world.PlaceCamera(280.0 / 6371.0);
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    Settle(model);
+    int depth = TreeDepth(model);
+    ASSERT_GE(depth, 6);
+    world.PlaceCamera(4.0);
+    for (int frame = 0; frame < 20; ++frame) {
+        world.Frames(1);
+        const int now = TreeDepth(model);
+        EXPECT_GE(now, depth - 1) << "frame " << frame;
+        depth = now;
+    }
+    EXPECT_LE(depth, 1);
+    // Freed sectors went back to the pool, and nothing is drawn twice.
+    EXPECT_EQ(M2SectorCache::allSectors.size(), M2SectorCache::freeCache.size() + Sectors(model).size());
+}
+
+TEST_F(ModelTest, TheAtmosphereGetsTheRenderersAndIsToldOfChanges) {
+    Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    platform::SceneObject& object = world.engine.CreateObject("Model2_Earth", world.root);
+    object.SetActive(false);
+    M2Model& model = object.AddComponent<M2Model>();
+    platform::Atmosphere& atmosphere = object.AddComponent<platform::Atmosphere>();
+    model.atmosphere = &atmosphere;
+    model.cacheFilename = "earth.cache";
+    model.maxLod = MAX_LOD;
+    object.SetActive(true);
+    ASSERT_TRUE(model.rootsLoaded);
+    const uint64_t loaded = atmosphere.ReapplyCount();
+    EXPECT_GE(loaded, 1u);
+    EXPECT_EQ(atmosphere.InnerRenderers().size(), 6u);
+    EXPECT_TRUE(model.renderers_.empty());
+    Settle(model);
+    const uint64_t settled = atmosphere.ReapplyCount();
+    world.Frames(3);
+    EXPECT_EQ(atmosphere.ReapplyCount(), settled) << "no change, no refresh";
+    world.PlaceCamera(0.05);
+    world.Frames(1);
+    EXPECT_EQ(atmosphere.ReapplyCount(), settled + 1);
+    EXPECT_GT(atmosphere.InnerRenderers().size(), 6u);
+}
+
+// Replaces the model's cache stream by one that is not open, so that every flush fails and is reported.
+class FailingFlush {
+public:
+    explicit FailingFlush(M2Model& model) : cache(*model.textureSource->fileCache) {
+        real = std::move(cache.stream);
+        cache.stream = std::make_unique<platform::FileStream>();
+    }
+    ~FailingFlush() {
+        if (cache.stream != nullptr) {
+            cache.stream = std::move(real);
+        }
+    }
+
+private:
+    SectorFileCache& cache;
+    std::unique_ptr<platform::FileStream> real;
+};
+
+TEST_F(ModelTest, FocusPauseAndQuitFlushAndNothingRunsAfterQuit) {
+    Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    world.Frames(2);
+    ASSERT_TRUE(model.rootsLoaded);
+    LogCapture log;
+    const auto flushes = [&log] { return log.Count("Local Storage Issue"); };
+    {
+        FailingFlush failing(model);
+        world.engine.NotifyFocus(false);
+        EXPECT_EQ(flushes(), 1);
+        world.engine.NotifyFocus(true);
+        EXPECT_EQ(flushes(), 2);
+        world.engine.NotifyPause(true);
+        world.engine.NotifyPause(false);
+        EXPECT_EQ(flushes(), 4);
+        world.engine.Quit();
+        EXPECT_GE(flushes(), 5);
+    }
+    EXPECT_TRUE(model.isClosing);
+    EXPECT_FALSE(model.rootSectors.has_value());
+    EXPECT_FALSE(model.rootsLoaded);
+    EXPECT_FALSE(model.textureSource->fileCache->IsOpen());
+    EXPECT_TRUE(model.renderers_.empty());
+    const int afterQuit = flushes();
+    world.engine.NotifyFocus(false);
+    world.Frames(3);
+    EXPECT_EQ(flushes(), afterQuit);
+    EXPECT_FALSE(model.rootSectors.has_value());
+}
+
+TEST_F(ModelTest, AStorageErrorOnOpeningIsReportedAndTheModelWaits) {
+    Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    LogCapture log;
+    M2Model* model = nullptr;
+    {
+        // Another opener holds the file's lock.
+        platform::FileStream holder((world.dataPath / "earth.cache").string(),
+                                    platform::FileMode::OpenExisting);
+        model = &world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+        world.Frames(2);
+        EXPECT_GE(log.Count("Local Storage Issue"), 1);
+        EXPECT_TRUE(model->rootSectors.has_value());
+    }
+    // Without the cache the roots get no records; once the lock is gone the next attempt opens the file.
+    world.Frames(2);
+    EXPECT_TRUE(model->textureSource->fileCache->IsOpen());
+}
+
+TEST_F(ModelTest, SwitchingPlanetsResumesTheHiddenTreeAsItWasLeft) {
+    Seed("earth.cache");
+    Seed("mars.cache");
+    world.PlaceCamera(0.05);
+    M2Model& earth = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    M2Model& mars = world.AddModel("Model2_Mars", "mars.cache", MAX_LOD, false);
+    Settle(earth);
+    const auto before = Sectors(earth);
+    const auto roots = *earth.rootSectors;
+    const M2TextureSource* source = earth.textureSource.get();
+    ASSERT_GT(before.size(), 6u);
+
+    earth.Owner().SetActive(false);
+    mars.Owner().SetActive(true);
+    Settle(mars);
+    EXPECT_GT(Sectors(mars).size(), 6u);
+    EXPECT_EQ(Sectors(earth), before) << "a hidden model does nothing";
+
+    mars.Owner().SetActive(false);
+    earth.Owner().SetActive(true);
+    world.Frames(1);
+    EXPECT_EQ(*earth.rootSectors, roots);
+    EXPECT_EQ(earth.textureSource.get(), source);
+    EXPECT_EQ(Sectors(earth), before);
+    for (const auto& [key, sector] : before) {
+        if (sector->sectorObject != nullptr && sector->sectorObject->active) {
+            EXPECT_TRUE(sector->sectorObject->gameObject->ActiveInHierarchy());
+        }
+    }
+}
+
+TEST_F(ModelTest, TheStatusTextFollowsTheLoadingQueue) {
+    Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    platform::SceneObject& textObject = world.engine.CreateObject("Status");
+    platform::Text& text = textObject.AddComponent<platform::Text>();
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD, false);
+    model.output = &text;
+    model.Owner().SetActive(true);
+    M2TextureLoader::strLoading2 = "side0_lod8_x0_y0\n";
+    text.SetText("side0_lod8_x0_y0\n");
+    const uint64_t version = text.Version();
+    world.Frames(1);
+    // Nothing is downloading: the text is cleared once and left alone afterwards.
+    EXPECT_EQ(text.GetText(), "");
+    EXPECT_EQ(text.Version(), version + 1);
+    world.Frames(3);
+    EXPECT_EQ(text.Version(), version + 1);
+}
+
+}  // namespace
+}  // namespace planet
