@@ -1,0 +1,180 @@
+#include "navigation/camera_movement.h"
+
+#include "navigation/navigation_test_support.h"
+#include "platform/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using planet::CameraMovement;
+using planet::EarthMovement;
+using planet::Location;
+using planet::LocationType;
+using planet::UlvexEngine;
+
+constexpr float NEAR_DISTANCE = 1.0f + 280.0f / 6371.0f;  // 1.044 radii
+
+class CameraScene : public navigation_test::PlanetSceneTest {
+protected:
+    // A place chosen before the scene starts, the approach run to its end at 0.5 s a frame.
+    void BuildAfterApproach(const std::string& scriptEvents = {}) {
+        planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+        Build(0.5, scriptEvents);
+        engine.RunFrames(14);
+        ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    }
+    platform::SceneObject& AddBurgerMenu() {
+        platform::SceneObject& menu = engine.CreateObject("BurgerMenuCanvas");
+        camera->BurgerMenu = menu;
+        return menu;
+    }
+};
+
+TEST_F(CameraScene, WaitsAtTheInitialAltitudeLookingDown) {
+    Build(0.1);
+    engine.RunFrames(3);
+    const glm::vec3 position = camera->Transform().Position();
+    EXPECT_NEAR(position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(position.y, 2.8f, 1e-5f);
+    EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+    // Its +z runs down to the planet centre.
+    const glm::vec3 view = camera->Transform().Forward();
+    EXPECT_NEAR(view.y, -1.0f, 1e-5f);
+}
+
+TEST_F(CameraScene, DescendsLinearlyDuringTheSixSecondApproach) {
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    Build(0.1);
+    // Frame k runs at time 0.1 k; the approach began at time 0.
+    const int checks[] = {1, 15, 30, 45, 59};
+    int frame = 0;
+    for (int k : checks) {
+        engine.RunFrames(k - frame);
+        frame = k;
+        const float elapsed = 0.1f * static_cast<float>(k);
+        EXPECT_NEAR(CameraDistance(), 2.8f - (2.8f - NEAR_DISTANCE) * elapsed / 6.0f, 1e-4f) << k;
+    }
+    engine.RunFrames(3);
+    EXPECT_NEAR(CameraDistance(), NEAR_DISTANCE, 1e-5f);
+    EXPECT_NEAR(CameraMovement::TargetAltitude(), 1.0439492f, 1e-6f);
+}
+
+TEST_F(CameraScene, WithoutAnyPlaceTheCameraStaysFar) {
+    // Earth without a fix and no chosen place: the approach never begins.
+    Build(0.5);
+    engine.RunFrames(20);
+    EXPECT_NEAR(CameraDistance(), 2.8f, 1e-5f);
+}
+
+TEST_F(CameraScene, PinchAndWheelChangeTheAltitudeWithinItsBounds) {
+    struct Case {
+        float startAltitude;
+        const char* events;  // script frame 14 is the first frame after the approach
+        float wantAltitude;
+    };
+    const Case cases[] = {
+        // Spreading the fingers 200 px over 10 frames zooms in by 200 km.
+        {1000, R"({"frame": 14, "pinch": {"center": [640, 500], "from": 100, "to": 300, "frames": 10}})",
+         800},
+        // Together by 200 px: out by 200 km.
+        {1000, R"({"frame": 14, "pinch": {"center": [640, 500], "from": 300, "to": 100, "frames": 10}})",
+         1200},
+        // At the near bound spreading 100 px changes nothing; together 100 px raises it to 380.
+        {280, R"({"frame": 14, "pinch": {"center": [640, 500], "from": 100, "to": 200, "frames": 10}})", 280},
+        {280, R"({"frame": 14, "pinch": {"center": [640, 500], "from": 200, "to": 100, "frames": 10}})", 380},
+        // A wheel notch (0.1) forward is 10 km in; backwards at the far bound stays there.
+        {1000, R"({"frame": 14, "wheel": 0.1}, {"frame": 15, "wheel": 0.3})", 960},
+        {2200, R"({"frame": 14, "wheel": -0.5})", 2200},
+        {300, R"({"frame": 14, "wheel": 1.0})", 280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        navigation_test::ResetNavigationState();
+        platform::Engine local;
+        planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+        platform::ScriptedInput::Parse(std::string("{\"events\": [") + c.events + "]}", "test");
+        platform::InstallDeviceHooks(local);
+        local.SetFixedDeltaTime(0.5);
+        local.CreateObject("PlanetModelRoot").AddComponent<EarthMovement>();
+        auto& cam = local.CreateObject("Main Camera").AddComponent<CameraMovement>();
+        local.RunFrames(14);
+        ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+        UlvexEngine::CameraAltitude(c.startAltitude);
+        local.RunFrames(12);
+        EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), c.wantAltitude);
+        EXPECT_NEAR(glm::length(cam.Transform().Position()), 1.0f + c.wantAltitude / 6371.0f, 1e-5f);
+    }
+}
+
+TEST_F(CameraScene, NoZoomDuringTheApproach) {
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    Build(0.5, R"({"frame": 2, "wheel": -1.0})");
+    engine.RunFrames(5);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), 280.0f);
+}
+
+TEST_F(CameraScene, GyroscopeTurnsTheViewOnTopOfLookingDown) {
+    BuildAfterApproach(R"({"frame": 14, "gyro": [0.1, 0.2, 0.3, 0.9273618]})");
+    engine.RunFrame();
+    const glm::quat want = platform::Rx(90.0f) * glm::quat(0.9273618f, -0.1f, -0.2f, 0.3f);
+    const glm::quat got = camera->Transform().Rotation();
+    EXPECT_NEAR(std::fabs(glm::dot(got, want)), 1.0f, 1e-5f);
+    // The position stays above the centre: looking around turns, it doesn't move.
+    EXPECT_NEAR(camera->Transform().Position().y, NEAR_DISTANCE, 1e-5f);
+}
+
+TEST_F(CameraScene, MenuButtonHiddenDuringTheApproachShownAfterIt) {
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    Build(0.5);
+    platform::SceneObject& menu = AddBurgerMenu();
+    engine.RunFrames(3);
+    EXPECT_FALSE(menu.ActiveSelf());
+    engine.RunFrames(11);
+    ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    engine.RunFrame();
+    EXPECT_TRUE(menu.ActiveSelf());
+    // While a menu is shown the button is left alone (the menu shows and hides it).
+    menu.SetActive(false);
+    UlvexEngine::MenuVisible(true);
+    engine.RunFrame();
+    EXPECT_FALSE(menu.ActiveSelf());
+}
+
+TEST_F(CameraScene, WaitingSpinShowsTheMenuButtonInPhoneModeOnly) {
+    Build(0.5);
+    platform::SceneObject& menu = AddBurgerMenu();
+    engine.RunFrame();
+    EXPECT_TRUE(menu.ActiveSelf());
+    UlvexEngine::VrModeEnabled(true);
+    engine.RunFrame();
+    EXPECT_FALSE(menu.ActiveSelf());
+}
+
+TEST_F(CameraScene, BackKeyCallsTheMenuUp) {
+    std::vector<std::string> lines;
+    platform::Log::SetQuiet(true);
+    auto previous = platform::Log::SetListener(
+        [&](platform::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    BuildAfterApproach(R"({"frame": 15, "key": "Escape"})");
+    const auto menuLines = [&] {
+        int n = 0;
+        for (const std::string& line : lines) {
+            n += line == "Menu requested" ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(menuLines(), 0);
+    engine.RunFrames(3);
+    EXPECT_EQ(menuLines(), 1);
+    platform::Log::SetListener(previous);
+    platform::Log::SetQuiet(false);
+}
+
+}  // namespace
