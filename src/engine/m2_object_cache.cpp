@@ -38,6 +38,11 @@ M2Object* M2ObjectCache::AllocSectorObject(int side, int lod, int lodx, int lody
         obj->textures = textures;
         obj->shader = shader;
         obj->cached = false;
+        if (!obj->gameObject) {
+            // Its scene objects went with their scene: build them again around the kept meshes.
+            obj->CreateObject(textures, useTextures);
+            return obj;
+        }
         // Same key: the meshes and materials are reused as they are, only uv and textures follow the set.
         obj->UpdateMesh(useTextures, true);
         obj->TextureToObject(false, useTextures);

@@ -397,6 +397,25 @@ TEST_F(M2ObjectTest, PoolRecyclesTheOldestOnceMoreThanAHundredAreFree) {
     EXPECT_EQ(recycled->gameObject->Name(), "earth.dat_side0_lod7_x5_y3");
 }
 
+TEST_F(M2ObjectTest, PooledObjectWhoseSceneObjectsWereDestroyedIsRebuilt) {
+    TestSet t(*earth, 2, 0, 0, 0);
+    M2Object* obj = Alloc(2, 0, 0, 0, &t.set, &t.set);
+    platform::Mesh* mesh = obj->mesh->mesh.get();
+    M2ObjectCache::FreeSectorObject(obj);
+    platform::Destroy(obj->gameObject.Get());
+    engine.RunFrame();
+    ASSERT_FALSE(obj->gameObject);
+
+    M2Object* again = Alloc(2, 0, 0, 0, &t.set, &t.set);
+    ASSERT_EQ(again, obj);
+    ASSERT_TRUE(obj->gameObject);
+    EXPECT_EQ(obj->gameObject->GetComponent<platform::MeshFilter>()->SharedMesh().get(), mesh);
+    EXPECT_EQ(obj->gameObjectCld->GetComponent<platform::MeshRenderer>()->SharedMaterial(), obj->cmaterial);
+    platform::SceneObject& parent = engine.CreateObject("model");
+    obj->SetActive(true, nullptr, &parent, renderers);
+    EXPECT_EQ(renderers.size(), 1u);
+}
+
 TEST_F(M2ObjectTest, UpdateMeshDetectsPlacementChanges) {
     TestSet root(*earth, 0, 0, 0, 0);
     TestSet parent(*earth, 0, 1, 0, 1);
