@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_set>
 
@@ -230,13 +231,18 @@ std::vector<PointOfInterest> PlaceTable::ToPois(
     std::vector<PointOfInterest> pois;
     pois.reserve(rows.size());
     for (const PlaceRow& row : rows) {
-        if (row.Type == LocationType::UserGps) {
-            if (!deviceLocation) {
-                Fail(fileName, row.Line, "a UserGps row in a table without a device location");
+        if (row.Type == LocationType::UserGps && !deviceLocation) {
+            Fail(fileName, row.Line, "a UserGps row in a table without a device location");
+        }
+        try {
+            if (row.Type == LocationType::UserGps) {
+                pois.emplace_back(row.Name, deviceLocation);
+            } else {
+                pois.emplace_back(row.Name, *row.Latitude, *row.Longitude, row.Type);
             }
-            pois.emplace_back(row.Name, deviceLocation);
-        } else {
-            pois.emplace_back(row.Name, *row.Latitude, *row.Longitude, row.Type);
+        } catch (const std::invalid_argument& e) {
+            // A name of Unicode white space only passes the reader's checks.
+            Fail(fileName, row.Line, e.what());
         }
     }
     return pois;

@@ -116,7 +116,7 @@ TEST(PlaceTable, MalformedInputNamesFileLineAndProblem) {
     }
 }
 
-TEST(PlaceTable, UserGpsRowNeedsADeviceLocation) {
+TEST(PlaceTable, PoisNeedADeviceLocationForUserGpsAndVisibleNames) {
     const PlaceTable table =
         PlaceTable::Parse(std::string(HEADER) + "c,A,1,2,City\nd,Current Location,,,UserGps\n", "test.csv");
     try {
@@ -124,6 +124,12 @@ TEST(PlaceTable, UserGpsRowNeedsADeviceLocation) {
         FAIL() << "expected an error";
     } catch (const PlaceTableError& e) {
         EXPECT_STREQ(e.what(), "test.csv:3: a UserGps row in a table without a device location");
+    }
+    try {
+        PlaceTable::Parse(std::string(HEADER) + "c,A,1,2,City\nc,\xC2\xA0,1,2,City\n", "test.csv").ToPois();
+        FAIL() << "expected an error";
+    } catch (const PlaceTableError& e) {
+        EXPECT_STREQ(e.what(), "test.csv:3: 'name' cannot be null or whitespace. (Parameter 'name')");
     }
     int reads = 0;
     const auto pois = table.ToPois([&reads]() -> std::optional<planet::Location> {
