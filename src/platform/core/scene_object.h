@@ -32,7 +32,8 @@ public:
     ~SceneObject() override;
 
     const std::string& Name() const { return name; }
-    void SetName(std::string value) { name = std::move(value); }
+    // Assigns into the existing string, so renaming a pooled object keeps its capacity.
+    void SetName(std::string_view value) { name.assign(value); }
     const std::string& Tag() const { return tag; }
     void SetTag(std::string value) { tag = std::move(value); }
     bool CompareTag(std::string_view value) const { return tag == value; }
