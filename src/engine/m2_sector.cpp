@@ -104,6 +104,11 @@ void M2Sector::ReadRecord() {
         return;
     }
     const SectorFileItem& owner = SlotOwner(parent, *fileCache);
+    // A parent whose own record could not be read (a storage failure, already reported) has no slots to
+    // follow; that is no gap in the file.
+    if (parent != nullptr && owner.fptr == -1) {
+        return;
+    }
     if (ichild < 0 || static_cast<size_t>(ichild) >= owner.childsfptr.size()) {
         Fail("Internal Error (wrong child index)");
     }

@@ -3,6 +3,7 @@
 #include "engine/m2_object.h"
 #include "engine/m2_view.h"
 #include "platform/core/errors.h"
+#include "platform/io/file_stream.h"
 #include "platform/render/texture2d.h"
 #include "tree_test_support.h"
 
@@ -18,6 +19,7 @@ namespace planet {
 namespace {
 
 using tree_testing::HEADER_ONLY;
+using tree_testing::LogCapture;
 using tree_testing::MakeJpeg;
 using tree_testing::TempFolder;
 using tree_testing::TestSources;
@@ -304,6 +306,31 @@ TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
     } catch (const platform::InternalError& e) {
         EXPECT_STREQ(e.what(), "AppendHeader should not be called");
     }
+}
+
+TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(0);
+    SectorFileCache& cache = *planet.textureSource.fileCache;
+    // A stream that is not open: every read fails as storage does.
+    platform::FileStream broken;
+    cache.bstream.Attach(&broken);
+    LogCapture log;
+    root->SplitSector();
+    cache.bstream.Attach(cache.stream.get());
+    EXPECT_EQ(log.Count("Local Storage Issue"), 4);
+    for (int i = 0; i < 4; ++i) {
+        const M2Sector* child = root->Child(i);
+        EXPECT_EQ(child->lod, 1);
+        EXPECT_EQ(child->fileCacheItem.fptr, -1);
+        EXPECT_EQ(child->ichild, i);
+        EXPECT_NE(child->corners[0], child->corners[3]);
+    }
+    // Below a sector whose record could not be read there is nothing to follow: no record, and no error.
+    root->c1->SplitSector();
+    EXPECT_EQ(root->c1->c0->fileCacheItem.fptr, -1);
+    // The stream works again for the next sector.
+    EXPECT_EQ(planet.Root(1)->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 1, 0, 0, 0));
 }
 
 TEST_F(SectorTest, SectorsBelowTheTextureLevelsReadNoRecord) {
