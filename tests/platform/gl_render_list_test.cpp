@@ -1,0 +1,154 @@
+#include "platform/gl/render_list.h"
+
+#include "platform/core/engine.h"
+#include "platform/render/atmosphere.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/shader.h"
+#include "platform/render/sphere_mesh.h"
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::DrawItem;
+using platform::DrawKind;
+
+// A camera at the origin looking along +z and small spheres placed in front of it; no GL involved.
+class RenderListTest : public ::testing::Test {
+protected:
+    RenderListTest() {
+        platform::SceneObject& object = engine.CreateObject("Camera");
+        camera = &object.AddComponent<platform::Camera>();
+        camera->SetAspect(1.0f);
+        mesh = std::make_shared<platform::Mesh>("Ball");
+        platform::BuildUvSphere(*mesh, 8, 4, 0.1f);
+    }
+
+    platform::MeshRenderer& Add(const std::string& name, const glm::vec3& at, int queue) {
+        platform::SceneObject& object = engine.CreateObject(name);
+        object.Transform().SetPosition(at);
+        object.AddComponent<platform::MeshFilter>().SetSharedMesh(mesh);
+        auto material = std::make_shared<platform::Material>(platform::Shader::Register("list_test"));
+        material->Name = name;
+        material->SetRenderQueue(queue);
+        auto& renderer = object.AddComponent<platform::MeshRenderer>();
+        renderer.SetSharedMaterial(material);
+        return renderer;
+    }
+
+    std::vector<std::string> Names() {
+        list.Collect(*camera, nullptr, nullptr, nullptr);
+        std::vector<std::string> names;
+        for (const DrawItem& item : list.Items()) {
+            names.push_back(item.Material->Name);
+        }
+        return names;
+    }
+
+    platform::Engine engine;
+    platform::Camera* camera = nullptr;
+    std::shared_ptr<platform::Mesh> mesh;
+    platform::RenderList list;
+};
+
+TEST_F(RenderListTest, OpaqueByQueueThenTransparentBackToFront) {
+    Add("near-clouds", {0, 0, 3}, 3000);
+    Add("far-clouds", {0, 0, 9}, 3000);
+    Add("overlay", {0, 0, 20}, 4000);
+    Add("ground", {0, 0, 5}, 2000);
+    Add("background", {0, 0, 30}, 1000);
+    Add("middle-clouds", {0, 0, 6}, 3000);
+    Add("alpha-test", {0, 0, 4}, 2450);
+    // 2450 is still opaque; transparent starts at 2500 and sorts by queue before distance.
+    const std::vector<std::string> expected = {"background",    "ground",      "alpha-test", "far-clouds",
+                                               "middle-clouds", "near-clouds", "overlay"};
+    EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(RenderListTest, SkipsHiddenMaskedDisabledAndOutOfViewRenderers) {
+    Add("shown", {0, 0, 5}, 2000);
+    Add("hidden", {0, 0, 5}, 2000).Owner().SetActive(false);
+    Add("disabled", {0, 0, 5}, 2000).SetEnabled(false);
+    Add("behind", {0, 0, -5}, 2000);
+    Add("aside", {50, 0, 5}, 2000);
+    Add("beyond-far-plane", {0, 0, 5000}, 2000);
+    platform::MeshRenderer& masked = Add("masked", {0, 0, 5}, 2000);
+    masked.Owner().SetLayer(7);
+    camera->SetCullingMask(~(1u << 7));
+    EXPECT_EQ(Names(), std::vector<std::string>{"shown"});
+    camera->SetCullingMask(1u << 7);
+    EXPECT_EQ(Names(), std::vector<std::string>{"masked"});
+}
+
+TEST_F(RenderListTest, AtmosphereAddsItsShellAndHazeOverItsInnerRenderersOnly) {
+    platform::MeshRenderer& inner = Add("surface", {0, 0, 5}, 2000);
+    Add("other", {0, 0, 6}, 2000);
+    platform::SceneObject& planet = engine.CreateObject("Planet");
+    planet.Transform().SetPosition({0, 0, 5});
+    auto& atmosphere = planet.AddComponent<platform::Atmosphere>();
+    atmosphere.InnerRenderers().push_back(&inner);
+    list.Collect(*camera, nullptr, nullptr, nullptr);
+    int shells = 0;
+    int hazes = 0;
+    for (const DrawItem& item : list.Items()) {
+        if (item.Kind == DrawKind::Shell) {
+            ++shells;
+            EXPECT_EQ(item.Material, atmosphere.ShellMaterial().get());
+        } else if (item.Kind == DrawKind::Haze) {
+            ++hazes;
+            EXPECT_EQ(item.Material, atmosphere.InnerMaterial().get());
+            EXPECT_EQ(item.ObjectToWorld, &inner.Transform().LocalToWorldMatrix());
+        }
+    }
+    EXPECT_EQ(shells, 1);
+    EXPECT_EQ(hazes, 1);
+    planet.SetActive(false);
+    list.Collect(*camera, nullptr, nullptr, nullptr);
+    EXPECT_EQ(list.Items().size(), 2u);
+}
+
+TEST_F(RenderListTest, LinesBecomeOneItemEachWithTheirGeometry) {
+    auto material = std::make_shared<platform::Material>(platform::Shader::Register("list_test_line"));
+    material->SetRenderQueue(3000);
+    for (int i = 0; i < 2; ++i) {
+        auto& line = engine.CreateObject("Line").AddComponent<platform::LineRenderer>();
+        const glm::vec3 points[3] = {{-1, 0, 5}, {0, 0, 5}, {1, static_cast<float>(i), 5}};
+        line.SetPositions(points);
+    }
+    // A line of one point draws nothing.
+    engine.CreateObject("Dot").AddComponent<platform::LineRenderer>().SetPositionCount(1);
+    list.Collect(*camera, material.get(), nullptr, nullptr);
+    ASSERT_EQ(list.Items().size(), 2u);
+    EXPECT_EQ(list.LineVertices().size(), 12u);
+    EXPECT_EQ(list.LineIndices().size(), 24u);
+    uint32_t covered = 0;
+    for (const DrawItem& item : list.Items()) {
+        EXPECT_EQ(item.Kind, DrawKind::Line);
+        EXPECT_EQ(item.Count, 12u);
+        covered += item.Count;
+    }
+    EXPECT_EQ(covered, list.LineIndices().size());
+}
+
+TEST(RenderListSphere, VisibleAgainstTheViewVolume) {
+    const glm::mat4 projection = glm::perspectiveRH_NO(glm::radians(60.0f), 1.0f, 0.5f, 100.0f);
+    // Camera space: looking down -z.
+    EXPECT_TRUE(platform::RenderList::SphereVisible(projection, {0, 0, -10}, 1.0f));
+    EXPECT_FALSE(platform::RenderList::SphereVisible(projection, {0, 0, 10}, 1.0f));
+    EXPECT_FALSE(platform::RenderList::SphereVisible(projection, {0, 0, -200}, 1.0f));
+    // Outside the side plane by less than its radius still counts.
+    EXPECT_TRUE(platform::RenderList::SphereVisible(projection, {6.2f, 0, -10}, 1.0f));
+    EXPECT_FALSE(platform::RenderList::SphereVisible(projection, {8.0f, 0, -10}, 1.0f));
+}
+
+}  // namespace
