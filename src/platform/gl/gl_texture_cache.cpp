@@ -28,6 +28,31 @@ GlFormat ToGl(TextureFormat format) {
     return {GL_RGBA8, GL_RGBA};
 }
 
+// Halves a level (odd sizes keep their last row or column in the average).
+void Downsample(const uint8_t* src, int width, int height, int channels, uint8_t* dst) {
+    const int w = std::max(width / 2, 1);
+    const int h = std::max(height / 2, 1);
+    const auto at = [&](int x, int y, int c) {
+        x = std::min(x, width - 1);
+        y = std::min(y, height - 1);
+        return static_cast<unsigned>(
+            src[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                    static_cast<size_t>(channels) +
+                static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                     at(2 * x + 1, 2 * y + 1, c);
+                dst[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
+                        static_cast<size_t>(channels) +
+                    static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+}
+
 GLint MinFilter(FilterMode mode, bool mipmapped) {
     switch (mode) {
         case FilterMode::Point:
@@ -89,13 +114,13 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
             const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, texture.MipmapCount() - 1);
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.Width(), texture.Height(), gl.format,
                         GL_UNSIGNED_BYTE, texture.RawData().data());
     }
     if (mipmapped && (fresh || texture.MipmapsRequested())) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        UploadMipmaps(texture, fresh);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(texture.GetFilterMode(), mipmapped));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
@@ -114,6 +139,32 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
     entry.Mipmapped = mipmapped;
     entry.Version = texture.Version();
     ++uploads_;
+}
+
+void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {
+    const GlFormat gl = ToGl(texture.Format());
+    const int channels = Texture2D::BytesPerPixel(texture.Format());
+    const std::span<const uint8_t> base = texture.RawData();
+    const uint8_t* src = base.data();
+    int width = texture.Width();
+    int height = texture.Height();
+    std::vector<uint8_t>* out = &levelA_;
+    for (int level = 1; level < texture.MipmapCount(); ++level) {
+        const int w = std::max(width / 2, 1);
+        const int h = std::max(height / 2, 1);
+        out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels));
+        Downsample(src, width, height, channels, out->data());
+        if (fresh) {
+            glTexImage2D(GL_TEXTURE_2D, level, gl.internal, w, h, 0, gl.format, GL_UNSIGNED_BYTE,
+                         out->data());
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, gl.format, GL_UNSIGNED_BYTE, out->data());
+        }
+        src = out->data();
+        width = w;
+        height = h;
+        out = out == &levelA_ ? &levelB_ : &levelA_;
+    }
 }
 
 void GlTextureCache::Release(uint64_t instanceId) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -10,7 +11,9 @@ class Texture2D;
 
 // GPU copies of textures keyed by instance id, uploaded when first bound and again only when the version
 // moved on. Pixels are replaced in place while size and format stay. The mip chain is rebuilt when the
-// texture has one and the last Apply asked for it; filtering and wrap follow the texture's settings.
+// texture has one and the last Apply asked for it, by a 2×2 box filter on the CPU: the same levels on every
+// driver, and far cheaper than a software rasteriser's own mipmap generation. Filtering and wrap follow the
+// texture's settings.
 // Colours are taken as stored (the renderer works in display space), so the linear flag changes nothing.
 class GlTextureCache {
 public:
@@ -38,8 +41,12 @@ private:
     };
 
     void Upload(const Texture2D& texture, Entry& entry);
+    // Uploads levels 1.. from level 0's pixels.
+    void UploadMipmaps(const Texture2D& texture, bool fresh);
 
     std::unordered_map<uint64_t, Entry> textures_;
+    std::vector<uint8_t> levelA_;
+    std::vector<uint8_t> levelB_;
     unsigned white_ = 0;
     float maxAnisotropy_ = 1.0f;
     uint64_t uploads_ = 0;
