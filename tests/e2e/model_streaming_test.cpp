@@ -25,10 +25,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -249,15 +249,28 @@ struct Request {
 };
 
 bool Parse(const std::string& text, Request& out) {
-    static const std::regex pattern(R"(^(\w+)/side(\d)_lod(\d+)_x(\d+)_y(\d+)\.raw\.jpg\?t=(\d+)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, pattern)) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) {
         return false;
     }
-    out.layer = m[1].str();
-    out.key = {std::stoi(m[2].str()), std::stoi(m[3].str()) - 8, std::stoi(m[4].str()),
-               std::stoi(m[5].str())};
-    out.t = std::stol(m[6].str());
+    out.layer = text.substr(0, slash);
+    int side = 0, level = 0, x = 0, y = 0, used = 0;
+    long t = 0;
+    const std::string rest = text.substr(slash + 1);
+    if (std::sscanf(rest.c_str(), "side%d_lod%d_x%d_y%d.raw.jpg?t=%ld%n", &side, &level, &x, &y, &t, &used) !=
+            5 ||
+        static_cast<size_t>(used) != rest.size()) {
+        return false;
+    }
+    // The name must be exactly what the numbers print as: no leading zeros, no signs.
+    const std::string canonical = "side" + std::to_string(side) + "_lod" + std::to_string(level) + "_x" +
+                                  std::to_string(x) + "_y" + std::to_string(y) +
+                                  ".raw.jpg?t=" + std::to_string(t);
+    if (canonical != rest) {
+        return false;
+    }
+    out.key = {side, level - 8, x, y};
+    out.t = t;
     return true;
 }
 
