@@ -203,6 +203,12 @@ void BM_ModelFrameSettled(benchmark::State& state) {
         scene.model->OnUpdate();
     }
     const int sectors = scene.Sectors();
+    // Counted outside the benchmark's own bookkeeping as well.
+    const uint64_t quietStart = allocations;
+    for (int i = 0; i < 1000; ++i) {
+        scene.model->OnUpdate();
+    }
+    const uint64_t quiet = allocations - quietStart;
     const uint64_t before = allocations;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -210,6 +216,7 @@ void BM_ModelFrameSettled(benchmark::State& state) {
         ++frames;
     }
     state.counters["sectors"] = sectors;
+    state.counters["allocs_in_1000_frames"] = static_cast<double>(quiet);
     state.counters["drawn"] = static_cast<double>(scene.model->renderers_.size());
     state.counters["allocs_per_frame"] =
         frames > 0 ? static_cast<double>(allocations - before) / static_cast<double>(frames) : 0.0;
