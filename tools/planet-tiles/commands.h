@@ -5,5 +5,7 @@ namespace tiles {
 
 int RunInspect(int argc, char** argv);
 int RunNoiseTexture(int argc, char** argv);
+int RunBake(int argc, char** argv);
+int RunServe(int argc, char** argv);
 
 }  // namespace tiles

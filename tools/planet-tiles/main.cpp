@@ -14,6 +14,12 @@ struct Command {
 const Command COMMANDS[] = {
     {"inspect", tiles::RunInspect, "inspect FILE [--layers rgb,normal,spec,night,clouds]"},
     {"noise-texture", tiles::RunNoiseTexture, "noise-texture OUT.png"},
+    {"bake", tiles::RunBake,
+     "bake --planet earth|moon|mars --out DIR [--sources DIR] [--max-lod 13] [--tile-size 256] "
+     "[--headers-only]\n"
+     "       [--jobs N]"},
+    {"serve", tiles::RunServe,
+     "serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,459 @@
+#include "data/equirect_image.h"
+
+#include "platform/core/errors.h"
+#include "platform/io/png_file.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+
+namespace planet {
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw platform::StorageError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw platform::StorageError("cannot read " + path + ": " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+uint8_t Luma(int r, int g, int b) {
+    return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, SourceChannels keep) {
+    tjhandle handle = tjInitDecompress();
+    if (handle == nullptr) {
+        throw std::runtime_error(path + ": cannot start the JPEG decoder");
+    }
+    struct Closer {
+        tjhandle h;
+        ~Closer() { tjDestroy(h); }
+    } closer{handle};
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    const auto size = static_cast<unsigned long>(bytes.size());
+    if (tjDecompressHeader3(handle, bytes.data(), size, &width, &height, &subsampling, &colorspace) != 0) {
+        throw std::runtime_error(path + ": not a JPEG image: " + tjGetErrorStr2(handle));
+    }
+    const int channels = keep == SourceChannels::Rgb ? 3 : 1;
+    if (width < 1 || height < 1 || width > EquirectImage::MAX_SIZE || height > EquirectImage::MAX_SIZE ||
+        static_cast<size_t>(width) * static_cast<size_t>(height) * 3 > EquirectImage::MAX_BYTES) {
+        throw std::runtime_error(path + ": image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " is too large");
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                static_cast<size_t>(channels));
+    const int format = channels == 3 ? TJPF_RGB : TJPF_GRAY;
+    if (tjDecompress2(handle, bytes.data(), size, pixels.data(), width, 0, height, format,
+                      TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING) {
+        throw std::runtime_error(path + ": corrupt JPEG image: " + tjGetErrorStr2(handle));
+    }
+    return EquirectImage(width, height, channels, std::move(pixels));
+}
+
+EquirectImage DecodePng(const std::string& path, SourceChannels keep) {
+    platform::PngImage png = platform::ReadPng(path);
+    const size_t count = static_cast<size_t>(png.Width) * static_cast<size_t>(png.Height);
+    const int channels = keep == SourceChannels::Rgb ? 3 : 1;
+    std::vector<uint8_t> pixels(count * static_cast<size_t>(channels));
+    const auto in = static_cast<size_t>(png.Channels);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = png.Pixels.data() + i * in;
+        const bool grey = in <= 2;
+        const int r = p[0];
+        const int g = grey ? p[0] : p[1];
+        const int b = grey ? p[0] : p[2];
+        const int alpha = in == 2 ? p[1] : (in == 4 ? p[3] : 255);
+        if (channels == 3) {
+            pixels[3 * i] = static_cast<uint8_t>(r);
+            pixels[3 * i + 1] = static_cast<uint8_t>(g);
+            pixels[3 * i + 2] = static_cast<uint8_t>(b);
+        } else {
+            const int luma = grey ? r : Luma(r, g, b);
+            pixels[i] = keep == SourceChannels::Coverage ? static_cast<uint8_t>((luma * alpha + 127) / 255)
+                                                         : static_cast<uint8_t>(luma);
+        }
+    }
+    return EquirectImage(png.Width, png.Height, channels, std::move(pixels));
+}
+
+}  // namespace
+
+EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<uint8_t> pixels)
+    : channels(channels_) {
+    if (width < 1 || height < 1 || (channels != 1 && channels != 3) ||
+        pixels.size() !=
+            static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels)) {
+        throw std::invalid_argument("EquirectImage: pixel count does not match the size");
+    }
+    levels.push_back(Level{width, height, std::move(pixels)});
+    BuildPyramid();
+    BuildRangePyramid();
+    BuildContrast();
+}
+
+EquirectImage EquirectImage::Load(const std::string& path, SourceChannels keep) {
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        return DecodeJpeg(path, bytes, keep);
+    }
+    static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), PNG_SIGNATURE, 8) == 0) {
+        return DecodePng(path, keep);
+    }
+    throw std::runtime_error(path + ": neither a JPEG nor a PNG image");
+}
+
+void EquirectImage::BuildPyramid() {
+    const auto c = static_cast<size_t>(channels);
+    while (levels.back().width > 1 || levels.back().height > 1) {
+        const Level& src = levels.back();
+        Level dst;
+        dst.width = std::max(1, src.width / 2);
+        dst.height = std::max(1, src.height / 2);
+        dst.pixels.resize(static_cast<size_t>(dst.width) * static_cast<size_t>(dst.height) * c);
+        for (int y = 0; y < dst.height; ++y) {
+            const int y0 = std::min(2 * y, src.height - 1);
+            const int y1 = std::min(2 * y + 1, src.height - 1);
+            for (int x = 0; x < dst.width; ++x) {
+                const int x0 = std::min(2 * x, src.width - 1);
+                const int x1 = std::min(2 * x + 1, src.width - 1);
+                for (size_t k = 0; k < c; ++k) {
+                    auto at = [&](int px, int py) {
+                        return static_cast<int>(
+                            src.pixels[(static_cast<size_t>(py) * static_cast<size_t>(src.width) +
+                                        static_cast<size_t>(px)) *
+                                           c +
+                                       k]);
+                    };
+                    const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+                    dst.pixels[(static_cast<size_t>(y) * static_cast<size_t>(dst.width) +
+                                static_cast<size_t>(x)) *
+                                   c +
+                               k] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+        levels.push_back(std::move(dst));
+    }
+}
+
+void EquirectImage::BuildContrast() {
+    const Level& base = levels[0];
+    const auto c = static_cast<size_t>(channels);
+    contrast.width = base.width;
+    contrast.height = base.height;
+    contrast.pixels.resize(base.pixels.size());
+    const auto w = static_cast<size_t>(base.width);
+    for (int y = 0; y < base.height; ++y) {
+        const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, base.height - 1)};
+        for (int x = 0; x < base.width; ++x) {
+            const size_t columns[3] = {static_cast<size_t>(x == 0 ? base.width - 1 : x - 1),
+                                       static_cast<size_t>(x),
+                                       static_cast<size_t>(x + 1 == base.width ? 0 : x + 1)};
+            for (size_t k = 0; k < c; ++k) {
+                uint8_t lo = 255;
+                uint8_t hi = 0;
+                for (const int row : rows) {
+                    for (const size_t column : columns) {
+                        const uint8_t v = base.pixels[(static_cast<size_t>(row) * w + column) * c + k];
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                }
+                contrast.pixels[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * c + k] =
+                    static_cast<uint8_t>(hi - lo);
+            }
+        }
+    }
+}
+
+void EquirectImage::BuildRangePyramid() {
+    const auto c = static_cast<size_t>(channels);
+    const Level& base = levels[0];
+    const int block = 1 << RANGE_FIRST_LEVEL;
+    // Block i of n over `size` pixels covers [i * step, (i + 1) * step), the last one up to `size`.
+    auto span = [](int i, int n, int size, int step, int& from, int& to) {
+        from = i * step;
+        to = i == n - 1 ? size : std::min(size, (i + 1) * step);
+    };
+    Level lo;
+    Level hi;
+    lo.width = hi.width = std::max(1, base.width / block);
+    lo.height = hi.height = std::max(1, base.height / block);
+    lo.pixels.assign(static_cast<size_t>(lo.width) * static_cast<size_t>(lo.height) * c, 255);
+    hi.pixels.assign(lo.pixels.size(), 0);
+    for (int by = 0; by < lo.height; ++by) {
+        int y0 = 0;
+        int y1 = 0;
+        span(by, lo.height, base.height, block, y0, y1);
+        for (int bx = 0; bx < lo.width; ++bx) {
+            int x0 = 0;
+            int x1 = 0;
+            span(bx, lo.width, base.width, block, x0, x1);
+            const size_t at =
+                (static_cast<size_t>(by) * static_cast<size_t>(lo.width) + static_cast<size_t>(bx)) * c;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row =
+                    base.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(base.width) * c;
+                for (int x = x0; x < x1; ++x) {
+                    for (size_t k = 0; k < c; ++k) {
+                        const uint8_t v = row[static_cast<size_t>(x) * c + k];
+                        lo.pixels[at + k] = std::min(lo.pixels[at + k], v);
+                        hi.pixels[at + k] = std::max(hi.pixels[at + k], v);
+                    }
+                }
+            }
+        }
+    }
+    minLevels.push_back(std::move(lo));
+    maxLevels.push_back(std::move(hi));
+    while (minLevels.back().width > 1 || minLevels.back().height > 1) {
+        const Level& srcLo = minLevels.back();
+        const Level& srcHi = maxLevels.back();
+        Level dstLo;
+        Level dstHi;
+        dstLo.width = dstHi.width = std::max(1, srcLo.width / 2);
+        dstLo.height = dstHi.height = std::max(1, srcLo.height / 2);
+        dstLo.pixels.assign(static_cast<size_t>(dstLo.width) * static_cast<size_t>(dstLo.height) * c, 255);
+        dstHi.pixels.assign(dstLo.pixels.size(), 0);
+        for (int by = 0; by < dstLo.height; ++by) {
+            int y0 = 0;
+            int y1 = 0;
+            span(by, dstLo.height, srcLo.height, 2, y0, y1);
+            for (int bx = 0; bx < dstLo.width; ++bx) {
+                int x0 = 0;
+                int x1 = 0;
+                span(bx, dstLo.width, srcLo.width, 2, x0, x1);
+                const size_t at =
+                    (static_cast<size_t>(by) * static_cast<size_t>(dstLo.width) + static_cast<size_t>(bx)) *
+                    c;
+                for (int y = y0; y < y1; ++y) {
+                    for (int x = x0; x < x1; ++x) {
+                        const size_t from = (static_cast<size_t>(y) * static_cast<size_t>(srcLo.width) +
+                                             static_cast<size_t>(x)) *
+                                            c;
+                        for (size_t k = 0; k < c; ++k) {
+                            dstLo.pixels[at + k] = std::min(dstLo.pixels[at + k], srcLo.pixels[from + k]);
+                            dstHi.pixels[at + k] = std::max(dstHi.pixels[at + k], srcHi.pixels[from + k]);
+                        }
+                    }
+                }
+            }
+        }
+        minLevels.push_back(std::move(dstLo));
+        maxLevels.push_back(std::move(dstHi));
+    }
+}
+
+void EquirectImage::RangeOver(const LatLonBox& box, double sigmaMax, float* lo, float* hi) const {
+    const double width = Width();
+    const double height = Height();
+    const double rowsPerRadian = height / std::numbers::pi;
+    const double columnsPerRadian = width / (2.0 * std::numbers::pi);
+    // The widest footprint Sample can use in the box, and how far its filters reach from the point: half
+    // the taps' spread, plus the bilinear cell of the coarser level it blends (1.5 of its pixels, each up
+    // to twice the footprint), plus one such pixel for levels whose size is not an exact halving.
+    // LocalContrast reaches 2.5 level-0 pixels.
+    const double maxAbsLat = std::max(std::abs(box.latLo), std::abs(box.latHi));
+    const double cosLat = std::max(std::cos(std::min(maxAbsLat, 0.5 * std::numbers::pi)), 1e-9);
+    const double sy = sigmaMax * rowsPerRadian;
+    const double sx = std::min(sigmaMax / cosLat * columnsPerRadian, width);
+    const double footprint = std::max({1.5 * sy, sx / MAX_TAPS, 1e-9});
+    const double coarse = std::exp2(std::ceil(std::log2(footprint)));
+    const double reachY = std::max(2.5 * coarse, 2.5) + 1.0;
+    const double reachX = 0.5 * sx + reachY;
+
+    double x0 = 0;
+    double x1 = 0;
+    double y0 = 0;
+    double y1 = 0;
+    ToPixel(0, box.latHi, box.lonLo, x0, y0);
+    ToPixel(0, box.latLo, box.lonHi, x1, y1);
+    auto firstX = static_cast<int64_t>(std::floor(x0 - reachX));
+    auto lastX = static_cast<int64_t>(std::ceil(x1 + reachX));
+    if (box.allLongitudes || lastX - firstX + 1 >= static_cast<int64_t>(width)) {
+        firstX = 0;
+        lastX = static_cast<int64_t>(width) - 1;
+    }
+    const int64_t firstY =
+        std::clamp<int64_t>(static_cast<int64_t>(std::floor(y0 - reachY)), 0, Height() - 1);
+    const int64_t lastY = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(y1 + reachY)), 0, Height() - 1);
+
+    // A level of the range pyramid where the region's narrower side is a few blocks across, coarser only
+    // while the region would take too many blocks (polar regions are long and thin).
+    const auto spanX = static_cast<double>(lastX - firstX + 1);
+    const auto spanY = static_cast<double>(lastY - firstY + 1);
+    int k = std::max(0, static_cast<int>(std::ceil(std::log2(std::max(std::min(spanX, spanY) / 16.0, 1.0)))) -
+                            RANGE_FIRST_LEVEL);
+    while (k + 1 < static_cast<int>(minLevels.size()) &&
+           (spanX / std::exp2(k + RANGE_FIRST_LEVEL) + 2) * (spanY / std::exp2(k + RANGE_FIRST_LEVEL) + 2) >
+               4096) {
+        ++k;
+    }
+    k = std::min(k, static_cast<int>(minLevels.size()) - 1);
+    const Level& lower = minLevels[static_cast<size_t>(k)];
+    const Level& upper = maxLevels[static_cast<size_t>(k)];
+    const int shift = k + RANGE_FIRST_LEVEL;
+    auto blockOf = [shift](int64_t pixel, int blocks) {
+        return std::min<int64_t>(pixel >> shift, blocks - 1);
+    };
+    const auto w = static_cast<int64_t>(width);
+    const auto c = static_cast<size_t>(channels);
+    std::fill(lo, lo + channels, 1.0f);
+    std::fill(hi, hi + channels, 0.0f);
+    const int64_t by0 = blockOf(firstY, lower.height);
+    const int64_t by1 = blockOf(lastY, lower.height);
+    // Columns are walked in level-0 pixels, a block at a time, so that wrapping stays exact.
+    for (int64_t by = by0; by <= by1; ++by) {
+        int64_t x = firstX;
+        while (x <= lastX) {
+            const int64_t wrapped = ((x % w) + w) % w;
+            const int64_t bx = blockOf(wrapped, lower.width);
+            const size_t at =
+                (static_cast<size_t>(by) * static_cast<size_t>(lower.width) + static_cast<size_t>(bx)) * c;
+            for (size_t ch = 0; ch < c; ++ch) {
+                lo[ch] = std::min(lo[ch], static_cast<float>(lower.pixels[at + ch]) / 255.0f);
+                hi[ch] = std::max(hi[ch], static_cast<float>(upper.pixels[at + ch]) / 255.0f);
+            }
+            // The next block starts where this one ends (the last block of a row runs to the width).
+            const int64_t blockEnd = bx == lower.width - 1 ? w : (bx + 1) << shift;
+            x += blockEnd - wrapped;
+        }
+    }
+}
+
+double EquirectImage::RowAngle() const {
+    return std::numbers::pi / static_cast<double>(Height());
+}
+
+void EquirectImage::ToPixel(int level, double lat, double lon, double& x, double& y) const {
+    const Level& l = levels[static_cast<size_t>(level)];
+    x = (lon + std::numbers::pi) / (2.0 * std::numbers::pi) * static_cast<double>(l.width) - 0.5;
+    y = (0.5 * std::numbers::pi - lat) / std::numbers::pi * static_cast<double>(l.height) - 0.5;
+}
+
+void EquirectImage::SampleLevel(int level, double x, double y, float* out) const {
+    const Level& l = levels[static_cast<size_t>(level)];
+    const double fx0 = std::floor(x);
+    const double fy0 = std::floor(y);
+    const auto fx = static_cast<float>(x - fx0);
+    const auto fy = static_cast<float>(y - fy0);
+    const int64_t w = l.width;
+    int64_t ix0 = static_cast<int64_t>(fx0) % w;
+    if (ix0 < 0) {
+        ix0 += w;
+    }
+    const int64_t ix1 = ix0 + 1 == w ? 0 : ix0 + 1;
+    const auto iy = static_cast<int64_t>(fy0);
+    const int64_t iy0 = std::clamp<int64_t>(iy, 0, l.height - 1);
+    const int64_t iy1 = std::clamp<int64_t>(iy + 1, 0, l.height - 1);
+    const auto c = static_cast<size_t>(channels);
+    const uint8_t* r0 = l.pixels.data() + static_cast<size_t>(iy0 * w) * c;
+    const uint8_t* r1 = l.pixels.data() + static_cast<size_t>(iy1 * w) * c;
+    const size_t a = static_cast<size_t>(ix0) * c;
+    const size_t b = static_cast<size_t>(ix1) * c;
+    constexpr float INV = 1.0f / 255.0f;
+    for (size_t k = 0; k < c; ++k) {
+        const float top = static_cast<float>(r0[a + k]) + fx * static_cast<float>(r0[b + k] - r0[a + k]);
+        const float bottom = static_cast<float>(r1[a + k]) + fx * static_cast<float>(r1[b + k] - r1[a + k]);
+        out[k] = (top + fy * (bottom - top)) * INV;
+    }
+}
+
+double EquirectImage::Sample(double lat, double lon, double sigma, float* out) const {
+    const double width = Width();
+    const double rowsPerRadian = Height() / std::numbers::pi;
+    const double columnsPerRadian = width / (2.0 * std::numbers::pi);
+    const double sy = std::max(sigma * rowsPerRadian, 1e-9);
+    // Towards the poles a round footprint covers ever more columns; it is sampled by taps along the
+    // latitude circle (a footprint up to 1.5 times longer than high takes one), and only when they run out
+    // does the level rise beyond the footprint's height.
+    const double cosLat = std::max(std::cos(lat), 1e-9);
+    const double sx = std::min(sigma / cosLat * columnsPerRadian, width);
+    const int taps = std::clamp(static_cast<int>(std::ceil(sx / sy - 0.5)), 1, MAX_TAPS);
+    const double footprint = std::max(sy, sx / taps);
+    const double lambda = std::log2(footprint);
+    const double level = std::clamp(lambda, 0.0, static_cast<double>(LevelCount() - 1));
+    const int k0 = static_cast<int>(level);
+    const int k1 = std::min(k0 + 1, LevelCount() - 1);
+    const auto t = static_cast<float>(level - k0);
+
+    float acc0[3] = {0, 0, 0};
+    float acc1[3] = {0, 0, 0};
+    float tap[3];
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    ToPixel(k0, lat, lon, x0, y0);
+    ToPixel(k1, lat, lon, x1, y1);
+    const double scale0 = static_cast<double>(levels[static_cast<size_t>(k0)].width) / width;
+    const double scale1 = static_cast<double>(levels[static_cast<size_t>(k1)].width) / width;
+    for (int i = 0; i < taps; ++i) {
+        const double offset = ((i + 0.5) / taps - 0.5) * sx;
+        SampleLevel(k0, x0 + offset * scale0, y0, tap);
+        for (int k = 0; k < channels; ++k) {
+            acc0[k] += tap[k];
+        }
+        if (t > 0.0f) {
+            SampleLevel(k1, x1 + offset * scale1, y1, tap);
+            for (int k = 0; k < channels; ++k) {
+                acc1[k] += tap[k];
+            }
+        }
+    }
+    const float inv = 1.0f / static_cast<float>(taps);
+    for (int k = 0; k < channels; ++k) {
+        out[k] = (acc0[k] + t * (acc1[k] - acc0[k])) * inv;
+    }
+    return lambda;
+}
+
+void EquirectImage::LocalContrast(double lat, double lon, float* out) const {
+    double x = 0;
+    double y = 0;
+    ToPixel(0, lat, lon, x, y);
+    const double fx0 = std::floor(x);
+    const double fy0 = std::floor(y);
+    const auto fx = static_cast<float>(x - fx0);
+    const auto fy = static_cast<float>(y - fy0);
+    const int64_t w = contrast.width;
+    int64_t ix0 = static_cast<int64_t>(fx0) % w;
+    if (ix0 < 0) {
+        ix0 += w;
+    }
+    const int64_t ix1 = ix0 + 1 == w ? 0 : ix0 + 1;
+    const auto iy = static_cast<int64_t>(fy0);
+    const int64_t iy0 = std::clamp<int64_t>(iy, 0, contrast.height - 1);
+    const int64_t iy1 = std::clamp<int64_t>(iy + 1, 0, contrast.height - 1);
+    const auto c = static_cast<size_t>(channels);
+    const uint8_t* r0 = contrast.pixels.data() + static_cast<size_t>(iy0 * w) * c;
+    const uint8_t* r1 = contrast.pixels.data() + static_cast<size_t>(iy1 * w) * c;
+    const size_t a = static_cast<size_t>(ix0) * c;
+    const size_t b = static_cast<size_t>(ix1) * c;
+    constexpr float HALF = 0.5f / 255.0f;
+    for (size_t k = 0; k < c; ++k) {
+        const float top = static_cast<float>(r0[a + k]) + fx * static_cast<float>(r0[b + k] - r0[a + k]);
+        const float bottom = static_cast<float>(r1[a + k]) + fx * static_cast<float>(r1[b + k] - r1[a + k]);
+        out[k] = (top + fy * (bottom - top)) * HALF;
+    }
+}
+
+}  // namespace planet

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace planet {
+
+// A region of the sphere in latitude and longitude (radians). Longitudes run from lonLo to lonHi without
+// wrapping (lonHi may pass +pi or lonLo -pi); allLongitudes covers the whole circle.
+struct LatLonBox {
+    double latLo = 0.0;
+    double latHi = 0.0;
+    double lonLo = 0.0;
+    double lonHi = 0.0;
+    bool allLongitudes = false;
+};
+
+// What a source image keeps of its file's pixels.
+enum class SourceChannels {
+    Rgb,        // three channels
+    Luminance,  // one channel: the grey value
+    Coverage,   // one channel: grey value times alpha (opaque where the file has no alpha)
+};
+
+// An equirectangular source image (column 0 at longitude -180, row 0 at latitude +90) with a box-filtered
+// mip pyramid, loaded once and then read from any number of threads. Samples are filtered over a round
+// footprint on the sphere, so a texel sees the same area of the planet wherever it lies on the image.
+class EquirectImage {
+public:
+    // Largest width or height accepted, and largest pixel data decoded, so a small file cannot claim a
+    // huge image.
+    static constexpr int MAX_SIZE = 32768;
+    static constexpr size_t MAX_BYTES = size_t{1} << 31;
+    // Taps along a latitude circle where the footprint stretches towards the poles.
+    static constexpr int MAX_TAPS = 32;
+
+    EquirectImage() = default;
+    // Pixels row-major, top row first, `channels` (1 or 3) bytes each. Throws std::invalid_argument when the
+    // size does not match.
+    EquirectImage(int width, int height, int channels, std::vector<uint8_t> pixels);
+
+    // Reads a JPEG or PNG file (told apart by content). Throws platform::StorageError when the file cannot be
+    // read and std::runtime_error naming the file when it is no sound image or too large.
+    static EquirectImage Load(const std::string& path, SourceChannels keep);
+
+    bool Empty() const { return levels.empty(); }
+    int Width() const { return levels.empty() ? 0 : levels[0].width; }
+    int Height() const { return levels.empty() ? 0 : levels[0].height; }
+    int Channels() const { return channels; }
+    int LevelCount() const { return static_cast<int>(levels.size()); }
+    // Angular size of one source row, in radians.
+    double RowAngle() const;
+
+    // Bilinear sample of one mip level at continuous pixel coordinates of that level (pixel centres at
+    // +0.5), wrapping in longitude and clamping in latitude; values 0..1 into out[0..channels).
+    void SampleLevel(int level, double x, double y, float* out) const;
+
+    // The image over a round footprint of radius `sigma` radians around (lat, lon) in radians, trilinear
+    // between mip levels. Returns the footprint's size in source rows as a mip level: below 0 the footprint
+    // is smaller than a source pixel.
+    double Sample(double lat, double lon, double sigma, float* out) const;
+
+    // How much the image varies around (lat, lon) at its own resolution: per channel, half the spread of the
+    // 3x3 pixels around each pixel, interpolated bilinearly (so it is continuous, and 0 where the image is
+    // flat).
+    void LocalContrast(double lat, double lon, float* out) const;
+
+    // Per channel, bounds (0..1) of every value that Sample and LocalContrast can return for a point in
+    // `box` with a footprint of at most `sigmaMax`: the least and greatest source pixel their filters can
+    // reach. Cheap: it reads a coarse min/max pyramid.
+    void RangeOver(const LatLonBox& box, double sigmaMax, float* lo, float* hi) const;
+
+    // The raw bytes of level 0, top row first.
+    const std::vector<uint8_t>& Pixels() const { return levels[0].pixels; }
+
+private:
+    struct Level {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> pixels;
+    };
+
+    void BuildPyramid();
+    void BuildRangePyramid();
+    void BuildContrast();
+    // Continuous pixel coordinates of (lat, lon) at a level.
+    void ToPixel(int level, double lat, double lon, double& x, double& y) const;
+
+    int channels = 0;
+    std::vector<Level> levels;
+    // Per channel minimum and maximum over blocks of 2^(k + RANGE_FIRST_LEVEL) pixels, for level k; the
+    // last block of a row or column also takes the remainder, so every pixel is in exactly one block.
+    static constexpr int RANGE_FIRST_LEVEL = 1;
+    std::vector<Level> minLevels;
+    std::vector<Level> maxLevels;
+    // Per pixel and channel the spread (max - min) of its 3x3 neighbourhood.
+    Level contrast;
+};
+
+}  // namespace planet

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/equirect_image.h"
+#include "data/sector_file_cache.h"
+#include "platform/render/color.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace planet {
+
+enum class PlanetKind { Earth, Moon, Mars };
+
+// What the tiles of one planet are made of: its names, the layers it uses, the colour the viewer draws for
+// a uniform colour layer, and the stems of its source files (each found as stem.jpg or stem.png).
+struct PlanetTileSpec {
+    PlanetKind Kind;
+    const char* Name;   // folder and command-line name: "earth"
+    const char* Title;  // headers file name without ".cache": "Earth"
+    SectorLayerSet Layers;
+    platform::Color DefaultColor;
+    const char* ColorSource;
+    // Elevation (or bump) image; null: the colour image's grey value stands in for height.
+    const char* HeightSource;
+    const char* WaterSource;   // white is water; null when the planet has no specular layer
+    const char* NightSource;   // null when the planet has no night layer
+    const char* CloudsSource;  // cloud coverage (grey times alpha); null when the planet has no clouds
+    // Height of the brightest elevation value in planet radii, relief exaggeration included.
+    double ReliefScale;
+};
+
+// The layer folders in layer order: "rgb", "normal", "spec", "night", "clouds".
+const char* LayerName(int32_t layer);
+// The layer of a folder name; empty for an unknown name.
+std::optional<int32_t> ParseLayerName(std::string_view name);
+
+const PlanetTileSpec& TileSpec(PlanetKind kind);
+// "earth", "moon" or "mars".
+std::optional<PlanetKind> ParsePlanet(std::string_view name);
+
+// A planet's source images, loaded once and shared read-only by every thread that bakes its tiles.
+class PlanetSources {
+public:
+    // Loads the images the planet's layers need from `dir`. Throws std::runtime_error naming the file (and
+    // how to get it) when one is missing, and what EquirectImage::Load throws when one is unreadable.
+    static PlanetSources Load(PlanetKind kind, const std::string& dir);
+
+    // Sources given directly (tests); images the planet does not use may stay empty. Of the night image
+    // only its lights are kept, over the viewer's default night colour (the dark side's own dim colour,
+    // which night imagery often shows, is dropped), so a sector without lights is exactly that default.
+    PlanetSources(PlanetKind kind, EquirectImage color, EquirectImage height, EquirectImage water,
+                  EquirectImage night, EquirectImage clouds);
+
+    const PlanetTileSpec& Spec() const { return TileSpec(kind); }
+    // Changes with any source file's name, size or modification time (0 for sources given directly).
+    uint64_t Fingerprint() const { return fingerprint; }
+
+    // The fingerprint Load would give, from the files' names, sizes and times alone (nothing is decoded).
+    // Throws like Load when a file is missing.
+    static uint64_t FingerprintOf(PlanetKind kind, const std::string& dir);
+
+    // The file of a source stem in `dir`, stem.jpg before stem.png; empty when neither exists.
+    static std::string FindSource(const std::string& dir, const char* stem);
+
+    PlanetKind kind;
+    EquirectImage color;
+    EquirectImage height;  // the colour's grey value where the planet has no elevation image
+    EquirectImage water;
+    EquirectImage night;
+    EquirectImage clouds;
+
+private:
+    uint64_t fingerprint = 0;
+};
+
+}  // namespace planet

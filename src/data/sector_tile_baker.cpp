@@ -1,0 +1,391 @@
+#include "data/sector_tile_baker.h"
+
+#include "data/sector_file_item.h"
+#include "data/x_noise.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <numbers>
+#include <stdexcept>
+
+namespace planet {
+
+namespace {
+
+// Detail noise of different layers is shifted apart so they do not share features; colour and height share
+// theirs, so that shading follows the colour's detail.
+constexpr float NOISE_OFFSET_COLOR = 0.0f;
+constexpr float NOISE_OFFSET_NIGHT = 17.31f;
+constexpr float NOISE_OFFSET_CLOUDS = 41.73f;
+constexpr float NOISE_OFFSET_WATER = 73.13f;
+// Past this many octaves the noise coordinates lose float precision.
+constexpr int MAX_OCTAVES = 8;
+
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
+
+std::once_flag noiseInit;
+
+}  // namespace
+
+SectorTileBaker::SectorTileBaker(const PlanetSources& sources_, int tileSize_)
+    : sources(sources_), tileSize(tileSize_) {
+    if (tileSize < 2) {
+        throw std::invalid_argument("tile size must be at least 2");
+    }
+    std::call_once(noiseInit, [] { XNoise::Init(); });
+}
+
+glm::dvec2 SectorTileBaker::TexelFacePoint(const SectorKey& key, int size, int s, int t) {
+    const double n = static_cast<double>(int64_t{1} << key.lod);
+    const double step = 2.0 / n;
+    const double uLo = -1.0 + 2.0 * key.lodx / n;
+    const double vLo = -1.0 + 2.0 * (n - 1.0 - key.lody) / n;
+    const double last = size - 1;
+    return {uLo + step * (s / last), vLo + step * (t / last)};
+}
+
+glm::dvec3 SectorTileBaker::Direction(int side, double u, double v) {
+    glm::dvec3 c;
+    switch (side) {
+        case 0:
+            c = {-u, 1.0, -v};
+            break;
+        case 1:
+            c = {1.0, v, u};
+            break;
+        case 2:
+            c = {-u, v, 1.0};
+            break;
+        case 3:
+            c = {-1.0, v, -u};
+            break;
+        case 4:
+            c = {-u, -1.0, v};
+            break;
+        default:
+            c = {-u, -v, -1.0};
+            break;
+    }
+    return glm::normalize(c);
+}
+
+glm::dvec3 SectorTileBaker::FromLatLon(double lat, double lon) {
+    return {-std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+}
+
+void SectorTileBaker::ToLatLon(const glm::dvec3& dir, double& lat, double& lon) {
+    lat = std::asin(std::clamp(dir.y, -1.0, 1.0));
+    lon = std::atan2(-dir.x, dir.z);
+}
+
+std::array<int, 3> SectorTileBaker::DefaultColorBytes(const PlanetTileSpec& spec) {
+    return {ToByte(spec.DefaultColor.r), ToByte(spec.DefaultColor.g), ToByte(spec.DefaultColor.b)};
+}
+
+SectorDataFlags SectorTileBaker::RecordFlags(const PlanetTileSpec& spec, SectorDataFlags baked) {
+    static constexpr SectorDataFlags UNUSED[SECTOR_LAYER_COUNT] = {
+        SectorDataFlags::Dif, SectorDataFlags::Nrm, SectorDataFlags::SpcLand, SectorDataFlags::Nig,
+        SectorDataFlags::Cld};
+    for (size_t layer = 0; layer < spec.Layers.size(); ++layer) {
+        if (!spec.Layers[layer]) {
+            baked |= UNUSED[layer];
+        }
+    }
+    return baked;
+}
+
+void SectorTileBaker::BuildGrid(const SectorKey& key, SectorTiles& out) const {
+    const auto edge = static_cast<size_t>(tileSize + 2);
+    out.grid.resize(edge * edge);
+    const double n = static_cast<double>(int64_t{1} << key.lod);
+    const double texelStep = 2.0 / n / (tileSize - 1);
+    for (int t = -1; t <= tileSize; ++t) {
+        for (int s = -1; s <= tileSize; ++s) {
+            const glm::dvec2 uv = TexelFacePoint(key, tileSize, s, t);
+            SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            texel.dir = Direction(key.side, uv.x, uv.y);
+            ToLatLon(texel.dir, texel.lat, texel.lon);
+            // The sphere's stretch of the face mapping along u and along v is the same on every side, so
+            // texels that two sectors share get the same footprint.
+            const double q = 1.0 + uv.x * uv.x + uv.y * uv.y;
+            const double stretch = std::sqrt(std::sqrt((1.0 + uv.y * uv.y) * (1.0 + uv.x * uv.x))) / q;
+            texel.sigma = stretch * texelStep;
+        }
+    }
+}
+
+float SectorTileBaker::Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset) {
+    if (lambda >= 0.0) {
+        return 0.0f;
+    }
+    float sum = 0.0f;
+    float amplitude = 0.5f;
+    double frequency = 1.0 / rowAngle;
+    const int octaves = std::min(MAX_OCTAVES, static_cast<int>(std::ceil(-lambda)));
+    for (int k = 0; k < octaves; ++k) {
+        const auto weight = static_cast<float>(std::clamp(-lambda - k, 0.0, 1.0));
+        const auto x = static_cast<float>(dir.x * frequency) + offset;
+        const auto y = static_cast<float>(dir.y * frequency) + offset;
+        const auto z = static_cast<float>(dir.z * frequency) + offset;
+        sum += weight * amplitude * XNoise::Noise(x, y, z);
+        amplitude *= 0.5f;
+        frequency *= 2.0;
+    }
+    return sum;
+}
+
+void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, int32_t layer,
+                                float noiseOffset) const {
+    const int c = image.Channels();
+    const int outChannels = SectorTiles::Channels(layer);
+    std::vector<uint8_t>& pixels = out.Pixels[static_cast<size_t>(layer)];
+    pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) *
+                  static_cast<size_t>(outChannels));
+    const double rowAngle = image.RowAngle();
+    float value[3];
+    float contrast[3];
+    for (int t = 0; t < tileSize; ++t) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(tileSize - 1 - t) * static_cast<size_t>(tileSize) *
+                                           static_cast<size_t>(outChannels);
+        for (int s = 0; s < tileSize; ++s) {
+            const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+            if (lambda < 0.0) {
+                const float detail = Detail(texel.dir, lambda, rowAngle, noiseOffset);
+                image.LocalContrast(texel.lat, texel.lon, contrast);
+                for (int k = 0; k < c; ++k) {
+                    value[k] += contrast[k] * detail;
+                }
+            }
+            for (int k = 0; k < outChannels; ++k) {
+                row[static_cast<size_t>(s * outChannels + k)] = ToByte(value[std::min(k, c - 1)]);
+            }
+        }
+    }
+}
+
+void SectorTileBaker::BakeNormal(SectorTiles& out) const {
+    const EquirectImage& image = sources.height;
+    const auto edge = static_cast<size_t>(tileSize + 2);
+    out.heights.resize(edge * edge);
+    const double rowAngle = image.RowAngle();
+    float value[3];
+    float contrast[3];
+    for (size_t i = 0; i < out.grid.size(); ++i) {
+        const SectorTiles::Texel& texel = out.grid[i];
+        const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+        if (lambda < 0.0) {
+            image.LocalContrast(texel.lat, texel.lon, contrast);
+            value[0] += contrast[0] * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
+        }
+        out.heights[i] = value[0];
+    }
+    std::vector<uint8_t>& pixels = out.Pixels[1];
+    pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) * 3);
+    const double relief = sources.Spec().ReliefScale;
+    for (int t = 0; t < tileSize; ++t) {
+        uint8_t* row =
+            pixels.data() + static_cast<size_t>(tileSize - 1 - t) * static_cast<size_t>(tileSize) * 3;
+        for (int s = 0; s < tileSize; ++s) {
+            // Central differences over the neighbouring texels, as slopes along the sphere: the tangent and
+            // bitangent of the sector mesh follow +a and +b.
+            const glm::dvec3& east = out.grid[GridIndex(s + 1, t)].dir;
+            const glm::dvec3& west = out.grid[GridIndex(s - 1, t)].dir;
+            const glm::dvec3& north = out.grid[GridIndex(s, t + 1)].dir;
+            const glm::dvec3& south = out.grid[GridIndex(s, t - 1)].dir;
+            const double da = glm::length(east - west);
+            const double db = glm::length(north - south);
+            const double gx =
+                relief * (out.heights[GridIndex(s + 1, t)] - out.heights[GridIndex(s - 1, t)]) / da;
+            const double gy =
+                relief * (out.heights[GridIndex(s, t + 1)] - out.heights[GridIndex(s, t - 1)]) / db;
+            const glm::dvec3 n = glm::normalize(glm::dvec3(-gx, -gy, 1.0));
+            row[3 * s] = ToByte(static_cast<float>(n.x * 0.5 + 0.5));
+            row[3 * s + 1] = ToByte(static_cast<float>(n.y * 0.5 + 0.5));
+            row[3 * s + 2] = ToByte(static_cast<float>(n.z * 0.5 + 0.5));
+        }
+    }
+}
+
+void SectorTileBaker::BakeSpec(SectorTiles& out) const {
+    const EquirectImage& image = sources.water;
+    std::vector<uint8_t>& pixels = out.Pixels[2];
+    pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize));
+    const double rowAngle = image.RowAngle();
+    float value[3];
+    float contrast[3];
+    for (int t = 0; t < tileSize; ++t) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(tileSize - 1 - t) * static_cast<size_t>(tileSize);
+        for (int s = 0; s < tileSize; ++s) {
+            const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+            float water = value[0];
+            if (lambda < 0.0) {
+                // Below the mask's resolution the coast sharpens, along a line that noise makes ragged.
+                image.LocalContrast(texel.lat, texel.lon, contrast);
+                const float detail = Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_WATER);
+                const auto sharpness = static_cast<float>(std::min(std::exp2(-lambda), MAX_COAST_SHARPNESS));
+                water = (water - 0.5f + contrast[0] * detail) * sharpness + 0.5f;
+            }
+            row[s] = ToByte(1.0f - std::clamp(water, 0.0f, 1.0f));
+        }
+    }
+}
+
+void SectorTileBaker::Region(const SectorKey& key, LatLonBox& box, double& sigmaMax) const {
+    const glm::dvec2 lo = TexelFacePoint(key, tileSize, -1, -1);
+    const glm::dvec2 hi = TexelFacePoint(key, tileSize, tileSize, tileSize);
+    // The texel footprint is largest nearest the face's centre.
+    const double u = std::clamp(0.0, lo.x, hi.x);
+    const double v = std::clamp(0.0, lo.y, hi.y);
+    const double q = 1.0 + u * u + v * v;
+    const double texelStep = 2.0 / static_cast<double>(int64_t{1} << key.lod) / (tileSize - 1);
+    sigmaMax = std::sqrt(std::sqrt((1.0 + v * v) * (1.0 + u * u))) / q * texelStep;
+
+    // Latitude and longitude have no extremes inside a region but at a pole, so the border decides them.
+    box.latLo = 0.5 * std::numbers::pi;
+    box.latHi = -0.5 * std::numbers::pi;
+    box.allLongitudes = false;
+    double previous = 0.0;
+    double unwrapped = 0.0;
+    bool first = true;
+    auto visit = [&](int s, int t) {
+        const glm::dvec2 p = TexelFacePoint(key, tileSize, s, t);
+        double lat = 0.0;
+        double lon = 0.0;
+        ToLatLon(Direction(key.side, p.x, p.y), lat, lon);
+        box.latLo = std::min(box.latLo, lat);
+        box.latHi = std::max(box.latHi, lat);
+        if (first) {
+            unwrapped = lon;
+            box.lonLo = box.lonHi = lon;
+            first = false;
+        } else {
+            double step = lon - previous;
+            step -= 2.0 * std::numbers::pi * std::round(step / (2.0 * std::numbers::pi));
+            unwrapped += step;
+            box.lonLo = std::min(box.lonLo, unwrapped);
+            box.lonHi = std::max(box.lonHi, unwrapped);
+        }
+        previous = lon;
+    };
+    for (int s = -1; s <= tileSize; ++s) {
+        visit(s, -1);
+    }
+    for (int t = 0; t <= tileSize; ++t) {
+        visit(tileSize, t);
+    }
+    for (int s = tileSize - 1; s >= -1; --s) {
+        visit(s, tileSize);
+    }
+    for (int t = tileSize - 1; t >= 0; --t) {
+        visit(-1, t);
+    }
+    const bool holdsPole =
+        (key.side == 0 || key.side == 4) && lo.x <= 0.0 && hi.x >= 0.0 && lo.y <= 0.0 && hi.y >= 0.0;
+    if (holdsPole) {
+        box.allLongitudes = true;
+        (key.side == 0 ? box.latHi : box.latLo) = (key.side == 0 ? 0.5 : -0.5) * std::numbers::pi;
+    }
+}
+
+SectorDataFlags SectorTileBaker::Classify(const SectorKey& key) const {
+    LatLonBox box;
+    double sigmaMax = 0.0;
+    Region(key, box, sigmaMax);
+    const PlanetTileSpec& spec = sources.Spec();
+    float lo[3];
+    float hi[3];
+    // Every texel lies in [lo - reach, hi + reach] per channel; the layer is uniform when that fits the
+    // tolerance around the target bytes.
+    auto within = [&](const EquirectImage& image, const std::array<int, 3>& target, int tolerance) {
+        image.RangeOver(box, sigmaMax, lo, hi);
+        for (int k = 0; k < image.Channels(); ++k) {
+            const double reach = DETAIL_REACH * (hi[k] - lo[k]);
+            const double least = (lo[k] - reach) * 255.0;
+            const double most = (hi[k] + reach) * 255.0;
+            const int t = target[static_cast<size_t>(k)];
+            if (least < t - tolerance || most > t + tolerance) {
+                return false;
+            }
+        }
+        return true;
+    };
+    SectorDataFlags flags = SectorDataFlags::Default;
+    if (spec.Layers[0] && within(sources.color, DefaultColorBytes(spec), COLOR_TOLERANCE)) {
+        flags |= SectorDataFlags::Dif;
+    }
+    if (spec.Layers[1]) {
+        sources.height.RangeOver(box, sigmaMax, lo, hi);
+        if (hi[0] == lo[0]) {
+            flags |= SectorDataFlags::Nrm;
+        }
+    }
+    if (spec.Layers[2]) {
+        sources.water.RangeOver(box, sigmaMax, lo, hi);
+        const double reach = DETAIL_REACH * (hi[0] - lo[0]);
+        const double xLo = lo[0] - reach - 0.5;
+        const double xHi = hi[0] + reach - 0.5;
+        // Sharpening by 1 up to MAX_COAST_SHARPNESS moves values away from the middle, so the extremes are
+        // at its ends.
+        const double waterLeast = std::clamp(std::min(xLo, xLo * MAX_COAST_SHARPNESS) + 0.5, 0.0, 1.0);
+        const double waterMost = std::clamp(std::max(xHi, xHi * MAX_COAST_SHARPNESS) + 0.5, 0.0, 1.0);
+        if ((1.0 - waterLeast) * 255.0 <= MASK_TOLERANCE) {
+            flags |= SectorDataFlags::SpcWatter;
+        } else if (waterMost * 255.0 <= MASK_TOLERANCE) {
+            flags |= SectorDataFlags::SpcLand;
+        }
+    }
+    if (spec.Layers[3]) {
+        const platform::Color& dark = SectorFileItem::C_NIG_DEF;
+        if (within(sources.night, {ToByte(dark.r), ToByte(dark.g), ToByte(dark.b)}, COLOR_TOLERANCE)) {
+            flags |= SectorDataFlags::Nig;
+        }
+    }
+    if (spec.Layers[4] && within(sources.clouds, {0, 0, 0}, MASK_TOLERANCE)) {
+        flags |= SectorDataFlags::Cld;
+    }
+    return flags;
+}
+
+void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, SectorTiles& out) const {
+    out.Size = tileSize;
+    const SectorLayerSet& uses = sources.Spec().Layers;
+    for (size_t layer = 0; layer < out.Baked.size(); ++layer) {
+        out.Baked[layer] = want[layer] && uses[layer];
+    }
+    if (std::none_of(out.Baked.begin(), out.Baked.end(), [](bool b) { return b; })) {
+        return;
+    }
+    BuildGrid(key, out);
+    for (int32_t layer = 0; layer < SECTOR_LAYER_COUNT; ++layer) {
+        if (!out.Baked[static_cast<size_t>(layer)]) {
+            continue;
+        }
+        switch (layer) {
+            case 0:
+                BakeColor(out, sources.color, layer, NOISE_OFFSET_COLOR);
+                break;
+            case 1:
+                BakeNormal(out);
+                break;
+            case 2:
+                BakeSpec(out);
+                break;
+            case 3:
+                BakeColor(out, sources.night, layer, NOISE_OFFSET_NIGHT);
+                break;
+            default:
+                BakeColor(out, sources.clouds, layer, NOISE_OFFSET_CLOUDS);
+                break;
+        }
+    }
+}
+
+}  // namespace planet

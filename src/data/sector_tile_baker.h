@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/planet_sources.h"
+#include "data/sector_data_flags.h"
+#include "engine/sector_key.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace planet {
+
+// The layer images of one sector as the baker made them, and the scratch it reuses between sectors. One per
+// thread.
+struct SectorTiles {
+    int Size = 0;
+    // The layers computed by the last Bake.
+    SectorLayerSet Baked{};
+    // Per layer Size x Size pixels of Channels(layer) bytes, top row first (row 0 is the sector's top edge,
+    // texture row Size - 1).
+    std::array<std::vector<uint8_t>, SECTOR_LAYER_COUNT> Pixels;
+
+    // Colour, normal and night tiles are RGB; specular and cloud tiles are grey.
+    static int Channels(int32_t layer) { return layer == 2 || layer == 4 ? 1 : 3; }
+
+    // Where each texel of the sector (and a one-texel border around it) lies on the planet.
+    struct Texel {
+        glm::dvec3 dir;
+        double lat;
+        double lon;
+        double sigma;  // texel spacing on the unit sphere
+    };
+    std::vector<Texel> grid;
+    std::vector<float> heights;
+};
+
+// Samples a planet's equirectangular sources through a sector's own mapping into its tiles: texel (s, t) of
+// a Size x Size tile (s from the left, t from the bottom) stands for face point
+// u = u_lo + (2/N)·s/(Size-1), v = v_lo + (2/N)·t/(Size-1), i.e. texture coordinate (a, b) = (s, t)/(Size-1)
+// of the sector mesh's own uv. Edge texels lie on the sector's edges, so neighbours, on the same face or
+// across a cube edge, share them. Each texel is filtered over its own footprint on the sphere; where a texel
+// is smaller than a source pixel, simplex noise adds detail in proportion to the source's local contrast, so
+// uniform regions stay uniform.
+//
+// Layers: colour; normal (tangent space, red along +a, green along +b, blue outward, from the height
+// image); specular (red = 1 - water, so that 1 - red, the viewer's gloss, is 1 on water); night; clouds
+// (coverage in red). Bake is const and may run on many threads at once, each with its own SectorTiles.
+class SectorTileBaker {
+public:
+    // A layer is uniform when every texel it could have is within these many 8-bit steps of the layer's
+    // default (colour and night) or of black or white (specular and clouds); a normal layer is flat when
+    // the height source is constant under the sector.
+    static constexpr int COLOR_TOLERANCE = 2;
+    static constexpr int MASK_TOLERANCE = 1;
+    // Coast sharpening below the water mask's resolution is capped at this factor.
+    static constexpr double MAX_COAST_SHARPNESS = 16.0;
+    // How far detail can move a texel beyond the source values under it, in units of their spread: the
+    // local contrast is at most half the spread and the noise octaves sum to less than 1.2.
+    static constexpr double DETAIL_REACH = 0.6;
+
+    SectorTileBaker(const PlanetSources& sources, int tileSize);
+
+    int TileSize() const { return tileSize; }
+    const PlanetSources& Sources() const { return sources; }
+
+    // The uniform layers of a sector among those the planet uses, decided from the source values that its
+    // texels' filters can reach (not from the texels themselves), so it is cheap, and a flagged layer's tile
+    // would be uniform: flag decisions never need the tiles.
+    SectorDataFlags Classify(const SectorKey& key) const;
+
+    // Computes the layers of `want` that the planet uses (the others are skipped), uniform or not.
+    void Bake(const SectorKey& key, const SectorLayerSet& want, SectorTiles& out) const;
+
+    // The face point of texel (s, t) of a sector's tile; s and t may step one texel outside the tile.
+    static glm::dvec2 TexelFacePoint(const SectorKey& key, int tileSize, int s, int t);
+    // The unit direction of face point (u, v) of a cube side.
+    static glm::dvec3 Direction(int side, double u, double v);
+    // dir(lat, lon) = (-cos lat · sin lon, sin lat, cos lat · cos lon), angles in radians.
+    static glm::dvec3 FromLatLon(double lat, double lon);
+    static void ToLatLon(const glm::dvec3& dir, double& lat, double& lon);
+
+    // 8-bit value of the planet's default colour.
+    static std::array<int, 3> DefaultColorBytes(const PlanetTileSpec& spec);
+
+    // The flags of a sector's record: those of its baked layers, plus every layer the planet does not use
+    // marked uniform (specular as land), so that a sector whose used layers are all uniform is header-only.
+    static SectorDataFlags RecordFlags(const PlanetTileSpec& spec, SectorDataFlags baked);
+
+private:
+    void BuildGrid(const SectorKey& key, SectorTiles& out) const;
+    // Noise detail below a source's resolution: octaves from the source's pixel down to the texel, each
+    // faded in as the texel shrinks past it.
+    static float Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset);
+    void BakeColor(SectorTiles& out, const EquirectImage& image, int32_t layer, float noiseOffset) const;
+    void BakeNormal(SectorTiles& out) const;
+    void BakeSpec(SectorTiles& out) const;
+    // The region of the sphere a sector's texels (and the one-texel border the normals read) cover, and the
+    // largest texel footprint in it.
+    void Region(const SectorKey& key, LatLonBox& box, double& sigmaMax) const;
+    // Index into the grid of texel (s, t) (both -1 .. Size).
+    size_t GridIndex(int s, int t) const {
+        return static_cast<size_t>(t + 1) * static_cast<size_t>(tileSize + 2) + static_cast<size_t>(s + 1);
+    }
+
+    const PlanetSources& sources;
+    int tileSize;
+};
+
+}  // namespace planet

@@ -1,0 +1,354 @@
+#include "data/sector_tile_baker.h"
+
+#include "synthetic_planet.h"
+
+#include "data/sector_file_item.h"
+#include "engine/sector_key.h"
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+namespace planet {
+namespace {
+
+using testing::Bilinear;
+using testing::CheckerPlanet;
+using testing::MakeRasters;
+using testing::MakeSources;
+using testing::SmoothPlanet;
+using testing::SyntheticRasters;
+
+constexpr double DEG = 180.0 / std::numbers::pi;
+
+std::vector<SectorKey> AllSectors(int lod) {
+    std::vector<SectorKey> keys;
+    const int n = 1 << lod;
+    for (int side = 0; side < 6; ++side) {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                keys.push_back({side, lod, x, y});
+            }
+        }
+    }
+    return keys;
+}
+
+constexpr SectorLayerSet ALL{true, true, true, true, true};
+
+// Byte of channel k of texel (s, t) (t from the bottom) of a baked layer.
+int Texel(const SectorTiles& tiles, int32_t layer, int s, int t, int k = 0) {
+    const int c = SectorTiles::Channels(layer);
+    const size_t row = static_cast<size_t>(tiles.Size - 1 - t);
+    return tiles.Pixels[static_cast<size_t>(
+        layer)][(row * static_cast<size_t>(tiles.Size) + static_cast<size_t>(s)) * static_cast<size_t>(c) +
+                static_cast<size_t>(k)];
+}
+
+TEST(SectorTileBaker, CornerTexelsLieOnTheSectorMeshCorners) {
+    for (const SectorKey& key :
+         {SectorKey{0, 0, 0, 0}, SectorKey{3, 2, 1, 3}, SectorKey{5, 4, 15, 0}, SectorKey{1, 9, 300, 511}}) {
+        const SectorFaceRange r = FaceRange(key.lod, key.lodx, key.lody);
+        const glm::dvec2 lo = SectorTileBaker::TexelFacePoint(key, 256, 0, 0);
+        const glm::dvec2 hi = SectorTileBaker::TexelFacePoint(key, 256, 255, 255);
+        EXPECT_NEAR(lo.x, r.uLo, 1e-6);
+        EXPECT_NEAR(lo.y, r.vLo, 1e-6);
+        EXPECT_NEAR(hi.x, r.uHi, 1e-6);
+        EXPECT_NEAR(hi.y, r.vHi, 1e-6);
+        for (const glm::dvec2& p : {lo, hi}) {
+            const glm::vec3 mesh = SpherePoint(key.side, static_cast<float>(p.x), static_cast<float>(p.y));
+            const glm::dvec3 dir = SectorTileBaker::Direction(key.side, p.x, p.y);
+            EXPECT_NEAR(glm::length(glm::dvec3(mesh) - dir), 0.0, 1e-6) << key.side;
+        }
+    }
+}
+
+TEST(SectorTileBaker, LatitudeAndLongitudeConventions) {
+    struct Case {
+        double lat;
+        double lon;
+        glm::dvec3 dir;
+    };
+    const Case cases[] = {{0, 0, {0, 0, 1}},  {0, 90, {-1, 0, 0}},  {0, -90, {1, 0, 0}},
+                          {90, 0, {0, 1, 0}}, {-90, 0, {0, -1, 0}}, {0, 180, {0, 0, -1}}};
+    for (const Case& c : cases) {
+        const glm::dvec3 d = SectorTileBaker::FromLatLon(c.lat / DEG, c.lon / DEG);
+        EXPECT_NEAR(glm::length(d - c.dir), 0.0, 1e-12) << c.lat << "," << c.lon;
+    }
+    for (double lat : {-80.0, -10.0, 0.0, 33.0, 89.0}) {
+        for (double lon : {-179.0, -45.0, 0.0, 120.0}) {
+            double la = 0;
+            double lo = 0;
+            SectorTileBaker::ToLatLon(SectorTileBaker::FromLatLon(lat / DEG, lon / DEG), la, lo);
+            EXPECT_NEAR(la * DEG, lat, 1e-9);
+            EXPECT_NEAR(lo * DEG, lon, 1e-9);
+        }
+    }
+}
+
+// The corner texels hold the source at the corners' latitude and longitude, found here from the engine's
+// own sector corners.
+TEST(SectorTileBaker, CornerTexelsEqualTheSourceAtTheirLatitudeAndLongitude) {
+    const SyntheticRasters r = MakeRasters(SmoothPlanet(), 512, 256);
+    const PlanetSources sources = MakeSources(r);
+    const SectorTileBaker baker(sources, 32);
+    SectorTiles tiles;
+    for (int lod = 0; lod <= 3; ++lod) {
+        for (const SectorKey& key : AllSectors(lod)) {
+            baker.Bake(key, ALL, tiles);
+            std::array<glm::vec3, 4> corners;
+            const SectorFaceRange f = FaceRange(key.lod, key.lodx, key.lody);
+            corners = {SpherePoint(key.side, f.uLo, f.vLo), SpherePoint(key.side, f.uHi, f.vLo),
+                       SpherePoint(key.side, f.uLo, f.vHi), SpherePoint(key.side, f.uHi, f.vHi)};
+            const int st[4][2] = {{0, 0}, {31, 0}, {0, 31}, {31, 31}};
+            for (int i = 0; i < 4; ++i) {
+                const glm::vec3& d = corners[static_cast<size_t>(i)];
+                const double lat = std::asin(d.y) * DEG;
+                const double lon = std::atan2(-d.x, d.z) * DEG;
+                const int s = st[i][0];
+                const int t = st[i][1];
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(Texel(tiles, 0, s, t, k), Bilinear(r.color, 512, 256, 3, k, lat, lon), 3.0)
+                        << "side " << key.side << " lod " << lod << " corner " << i;
+                }
+                EXPECT_NEAR(Texel(tiles, 3, s, t, 0), Bilinear(r.night, 512, 256, 3, 0, lat, lon), 3.0);
+                EXPECT_NEAR(Texel(tiles, 4, s, t), Bilinear(r.clouds, 512, 256, 1, 0, lat, lon), 3.0);
+                // The specular layer is the inverted water mask while the texels are coarser than it.
+                if (lod <= 1) {
+                    EXPECT_NEAR(Texel(tiles, 2, s, t), 255.0 - Bilinear(r.water, 512, 256, 1, 0, lat, lon),
+                                3.0);
+                }
+            }
+        }
+    }
+}
+
+// The world normal a texel of a normal tile stands for, in the sector mesh's tangent frame.
+glm::dvec3 WorldNormal(const SectorTiles& tiles, const SectorKey& key, int s, int t) {
+    const int size = tiles.Size;
+    auto dir = [&](int ss, int tt) {
+        const glm::dvec2 p = SectorTileBaker::TexelFacePoint(key, size, ss, tt);
+        return SectorTileBaker::Direction(key.side, p.x, p.y);
+    };
+    const glm::dvec3 n = dir(s, t);
+    const glm::dvec3 tangent = glm::normalize(dir(s + 1, t) - dir(s - 1, t));
+    const glm::dvec3 bitangent = glm::normalize(dir(s, t + 1) - dir(s, t - 1));
+    const glm::dvec3 ts(Texel(tiles, 1, s, t, 0) / 127.5 - 1.0, Texel(tiles, 1, s, t, 1) / 127.5 - 1.0,
+                        Texel(tiles, 1, s, t, 2) / 127.5 - 1.0);
+    return glm::normalize(ts.x * tangent + ts.y * bitangent + ts.z * n);
+}
+
+// Every border texel of every sector of a level, across all faces, agrees with each other border texel at
+// the same place: the same bytes for the colour-like layers, the same world normal for the normal layer.
+TEST(SectorTileBaker, NeighbouringTilesAgreeAlongSharedEdgesAcrossFaces) {
+    const SyntheticRasters r = MakeRasters(SmoothPlanet(), 512, 256);
+    const PlanetSources sources = MakeSources(r);
+    const int size = 16;
+    const SectorTileBaker baker(sources, size);
+    for (int lod : {1, 2}) {
+        struct Seen {
+            std::array<int, 10> bytes;
+            glm::dvec3 normal;
+            SectorKey key;
+        };
+        std::map<std::tuple<int64_t, int64_t, int64_t>, std::vector<Seen>> places;
+        SectorTiles tiles;
+        for (const SectorKey& key : AllSectors(lod)) {
+            baker.Bake(key, ALL, tiles);
+            for (int s = 0; s < size; ++s) {
+                for (int t = 0; t < size; ++t) {
+                    if (s != 0 && t != 0 && s != size - 1 && t != size - 1) {
+                        continue;
+                    }
+                    const glm::dvec2 p = SectorTileBaker::TexelFacePoint(key, size, s, t);
+                    const glm::dvec3 d = SectorTileBaker::Direction(key.side, p.x, p.y);
+                    const auto place = std::make_tuple(std::llround(d.x * 1e7), std::llround(d.y * 1e7),
+                                                       std::llround(d.z * 1e7));
+                    Seen seen{{Texel(tiles, 0, s, t, 0), Texel(tiles, 0, s, t, 1), Texel(tiles, 0, s, t, 2),
+                               Texel(tiles, 2, s, t), Texel(tiles, 3, s, t, 0), Texel(tiles, 3, s, t, 1),
+                               Texel(tiles, 3, s, t, 2), Texel(tiles, 4, s, t), 0, 0},
+                              WorldNormal(tiles, key, s, t),
+                              key};
+                    places[place].push_back(seen);
+                }
+            }
+        }
+        int acrossFaces = 0;
+        for (const auto& [place, seen] : places) {
+            // The sphere is closed: every border texel is some other sector's border texel too.
+            EXPECT_GE(seen.size(), 2u);
+            for (size_t i = 1; i < seen.size(); ++i) {
+                acrossFaces += seen[i].key.side != seen[0].key.side ? 1 : 0;
+                for (size_t b = 0; b < seen[i].bytes.size(); ++b) {
+                    EXPECT_LE(std::abs(seen[i].bytes[b] - seen[0].bytes[b]), 1)
+                        << "lod " << lod << " sides " << seen[0].key.side << "/" << seen[i].key.side
+                        << " byte " << b;
+                }
+                EXPECT_GT(glm::dot(seen[i].normal, seen[0].normal), std::cos(0.03))
+                    << "lod " << lod << " sides " << seen[0].key.side << "/" << seen[i].key.side;
+            }
+        }
+        // The twelve cube edges, each lined by 2^lod sectors on both faces.
+        EXPECT_GE(acrossFaces, 12 * (1 << lod) * (size - 2));
+    }
+}
+
+// A flagged layer's tile would be uniform: the flags come from the sources alone, and the tiles baked
+// anyway must agree with them. Over the ocean, far from the continent, everything is flagged.
+TEST(SectorTileBaker, UniformFlagsMatchTheTiles) {
+    const SyntheticRasters r = MakeRasters(CheckerPlanet(), 512, 256);
+    const PlanetSources sources = MakeSources(r);
+    const SectorTileBaker baker(sources, 32);
+    const std::array<int, 3> ocean = SectorTileBaker::DefaultColorBytes(sources.Spec());
+    const platform::Color& dark = SectorFileItem::C_NIG_DEF;
+    const std::array<int, 3> night{testing::Byte(dark.r * 255), testing::Byte(dark.g * 255),
+                                   testing::Byte(dark.b * 255)};
+    std::map<SectorDataFlags, int> counts;
+    SectorTiles tiles;
+    for (int lod = 0; lod <= 3; ++lod) {
+        for (const SectorKey& key : AllSectors(lod)) {
+            const SectorDataFlags flags = baker.Classify(key);
+            baker.Bake(key, ALL, tiles);
+            auto uniform = [&](int32_t layer, std::array<int, 3> target, int tolerance) {
+                for (int s = 0; s < 32; ++s) {
+                    for (int t = 0; t < 32; ++t) {
+                        for (int k = 0; k < SectorTiles::Channels(layer); ++k) {
+                            if (std::abs(Texel(tiles, layer, s, t, k) - target[static_cast<size_t>(k)]) >
+                                tolerance) {
+                                return false;
+                            }
+                        }
+                    }
+                }
+                return true;
+            };
+            const std::string where = "side " + std::to_string(key.side) + " lod " + std::to_string(lod) +
+                                      " x " + std::to_string(key.lodx) + " y " + std::to_string(key.lody);
+            if (HasAnyFlag(flags, SectorDataFlags::Dif)) {
+                EXPECT_TRUE(uniform(0, ocean, SectorTileBaker::COLOR_TOLERANCE)) << where;
+            }
+            if (HasAnyFlag(flags, SectorDataFlags::Nrm)) {
+                EXPECT_TRUE(uniform(1, {128, 128, 255}, 1)) << where;
+            }
+            if (HasAnyFlag(flags, SectorDataFlags::SpcWatter)) {
+                EXPECT_TRUE(uniform(2, {0, 0, 0}, SectorTileBaker::MASK_TOLERANCE)) << where;
+            }
+            if (HasAnyFlag(flags, SectorDataFlags::SpcLand)) {
+                EXPECT_TRUE(uniform(2, {255, 0, 0}, SectorTileBaker::MASK_TOLERANCE)) << where;
+            }
+            EXPECT_FALSE(HasAnyFlag(flags, SectorDataFlags::SpcWatter) &&
+                         HasAnyFlag(flags, SectorDataFlags::SpcLand));
+            if (HasAnyFlag(flags, SectorDataFlags::Nig)) {
+                EXPECT_TRUE(uniform(3, night, SectorTileBaker::COLOR_TOLERANCE)) << where;
+            }
+            if (HasAnyFlag(flags, SectorDataFlags::Cld)) {
+                EXPECT_TRUE(uniform(4, {0, 0, 0}, SectorTileBaker::MASK_TOLERANCE)) << where;
+            }
+            for (SectorDataFlags f :
+                 {SectorDataFlags::SpcWatter, SectorDataFlags::SpcLand, SectorDataFlags::Dif,
+                  SectorDataFlags::Nrm, SectorDataFlags::Nig, SectorDataFlags::Cld}) {
+                counts[f] += HasAnyFlag(flags, f) ? 1 : 0;
+            }
+        }
+    }
+    for (const auto& [flag, count] : counts) {
+        EXPECT_GT(count, 0) << "flag " << static_cast<int>(flag) << " never set";
+    }
+    // The southern half of the far side (its top row: the face runs upside down) holds neither land nor
+    // lights nor clouds: header-only.
+    for (int x = 0; x < 2; ++x) {
+        SectorFileItem item;
+        item.dataflags = SectorTileBaker::RecordFlags(sources.Spec(), baker.Classify({5, 1, x, 0}));
+        item.CalcOnlyHeader();
+        EXPECT_TRUE(item.onlyHeader) << x;
+    }
+    // A sector across the continent's coast keeps both its specular and its colour layer.
+    const SectorDataFlags coast = baker.Classify({2, 1, 0, 0});
+    EXPECT_FALSE(
+        HasAnyFlag(coast, SectorDataFlags::SpcWatter | SectorDataFlags::SpcLand | SectorDataFlags::Dif));
+}
+
+// At the coarsest level each texel covers many source pixels: one-pixel stripes average out instead of
+// aliasing into a pattern.
+TEST(SectorTileBaker, CoarseTexelsAverageTheirFootprint) {
+    const int w = 1024;
+    const int h = 512;
+    std::vector<uint8_t> stripes(static_cast<size_t>(w * h * 3));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                stripes[static_cast<size_t>((y * w + x) * 3 + k)] = (x % 2 == 0) != (y % 2 == 0) ? 255 : 0;
+            }
+        }
+    }
+    const std::vector<uint8_t> grey(static_cast<size_t>(w * h), 0);
+    const PlanetSources sources(PlanetKind::Moon, EquirectImage(w, h, 3, stripes),
+                                EquirectImage(w, h, 1, grey), EquirectImage(), EquirectImage(),
+                                EquirectImage());
+    const SectorTileBaker baker(sources, 32);
+    SectorTiles tiles;
+    for (int side = 0; side < 6; ++side) {
+        baker.Bake({side, 0, 0, 0}, ALL, tiles);
+        EXPECT_FALSE(tiles.Baked[2] || tiles.Baked[3] || tiles.Baked[4]);
+        for (int s = 0; s < 32; ++s) {
+            for (int t = 0; t < 32; ++t) {
+                EXPECT_NEAR(Texel(tiles, 0, s, t), 127.5, 6.0) << side << " " << s << "," << t;
+            }
+        }
+    }
+}
+
+// Below the source's resolution textured land gains detail beyond plain interpolation, the flat ocean
+// stays exactly flat, and the result is the same every time.
+TEST(SectorTileBaker, DeepLevelsAddDetailOnlyWhereTheSourceVaries) {
+    const SyntheticRasters r = MakeRasters(CheckerPlanet(), 512, 256);
+    const PlanetSources sources = MakeSources(r);
+    const SectorTileBaker baker(sources, 32);
+    // Side 2 is centred on latitude 0, longitude 0: at lod 5 sector (18, 13) lies well inside the land cell
+    // north-east of that point. Side 1 is centred on longitude -90, far out in the ocean.
+    const SectorKey land{2, 5, 18, 13};
+    const SectorKey sea{1, 5, 16, 16};
+    SectorTiles tiles;
+    baker.Bake(land, ALL, tiles);
+    double biggest = 0.0;
+    double sum = 0.0;
+    for (int s = 0; s < 32; ++s) {
+        for (int t = 0; t < 32; ++t) {
+            const glm::dvec2 p = SectorTileBaker::TexelFacePoint(land, 32, s, t);
+            double lat = 0;
+            double lon = 0;
+            SectorTileBaker::ToLatLon(SectorTileBaker::Direction(2, p.x, p.y), lat, lon);
+            ASSERT_TRUE(testing::CheckerLand(lat * DEG, lon * DEG));
+            const double diff =
+                std::abs(Texel(tiles, 0, s, t) - Bilinear(r.color, 512, 256, 3, 0, lat * DEG, lon * DEG));
+            biggest = std::max(biggest, diff);
+            sum += diff;
+        }
+    }
+    EXPECT_GE(biggest, 4.0);
+    EXPECT_GT(sum / (32 * 32), 1.0);
+    const std::vector<uint8_t> first = tiles.Pixels[0];
+    baker.Bake(land, ALL, tiles);
+    EXPECT_EQ(tiles.Pixels[0], first);
+
+    baker.Bake(sea, ALL, tiles);
+    const std::array<int, 3> ocean = SectorTileBaker::DefaultColorBytes(sources.Spec());
+    for (int s = 0; s < 32; ++s) {
+        for (int t = 0; t < 32; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(Texel(tiles, 0, s, t, k), ocean[static_cast<size_t>(k)]);
+            }
+            ASSERT_EQ(Texel(tiles, 1, s, t, 0), 128);
+            ASSERT_EQ(Texel(tiles, 1, s, t, 2), 255);
+        }
+    }
+    EXPECT_TRUE(HasAnyFlag(baker.Classify(sea), SectorDataFlags::Dif));
+}
+
+}  // namespace
+}  // namespace planet

@@ -1,0 +1,89 @@
+#include "planet-tiles/bake_job.h"
+#include "planet-tiles/command_options.h"
+#include "planet-tiles/commands.h"
+#include "planet-tiles/stop_signal.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace tiles {
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: planet-tiles bake --planet earth|moon|mars --out DIR [--sources DIR] [--max-lod 13]\n"
+    "                         [--tile-size 256] [--headers-only] [--jobs N]\n";
+constexpr const char* FLAG_NAMES[6] = {"SpcWatter", "SpcLand", "Dif", "Nrm", "Nig", "Cld"};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "planet-tiles bake: %s\n", message.c_str());
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int RunBake(int argc, char** argv) {
+    if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    CommandOptions o;
+    std::string error;
+    if (!o.Parse(argc, argv, {"--planet", "--sources", "--out", "--max-lod", "--tile-size", "--jobs"},
+                 {"--headers-only"}, error)) {
+        return UsageError(error);
+    }
+    BakeOptions options;
+    const std::optional<planet::PlanetKind> planet = planet::ParsePlanet(o.Get("--planet"));
+    if (!planet) {
+        return UsageError(o.Has("--planet") ? "unknown planet '" + o.Get("--planet") + "'"
+                                            : "--planet is required");
+    }
+    if (!o.Has("--out")) {
+        return UsageError("--out is required");
+    }
+    int64_t maxLod = 0;
+    int64_t tileSize = 0;
+    int64_t jobs = 0;
+    if (!o.GetInt("--max-lod", 13, 8, 16, maxLod, error) ||
+        !o.GetInt("--tile-size", 256, 8, 4096, tileSize, error) ||
+        !o.GetInt("--jobs", 0, 0, 1024, jobs, error)) {
+        return UsageError(error);
+    }
+    options.planet = *planet;
+    options.sources = o.Get("--sources", DefaultImageryDir());
+    options.out = o.Get("--out");
+    options.maxLod = static_cast<int32_t>(maxLod);
+    options.tileSize = static_cast<int32_t>(tileSize);
+    options.headersOnly = o.Has("--headers-only");
+    options.jobs = static_cast<int>(jobs);
+
+    const char* name = planet::TileSpec(*planet).Name;
+    try {
+        StopSignal stop;
+        const BakeSummary s = BakeJob(options).Run(stop.Flag());
+        if (s.interrupted) {
+            std::fprintf(stderr, "%s: interrupted after %lld sectors; run the same command again to resume\n",
+                         name, static_cast<long long>(s.bakedNow));
+            return 130;
+        }
+        std::printf("%s: headers file %s: %lld records, maxLod %d\n", name, s.headersPath.c_str(),
+                    static_cast<long long>(s.sectors), options.maxLod);
+        std::printf("%s: flags", name);
+        for (size_t i = 0; i < s.flagCounts.size(); ++i) {
+            std::printf("%s %s %lld", i == 0 ? "" : ",", FLAG_NAMES[i],
+                        static_cast<long long>(s.flagCounts[i]));
+        }
+        std::printf("; header-only %lld\n", static_cast<long long>(s.headerOnly));
+        std::printf("%s: %lld sectors sampled, %lld tile files written, %.1f s\n", name,
+                    static_cast<long long>(s.bakedNow), static_cast<long long>(s.filesWritten), s.seconds);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nplanet-tiles bake: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace tiles

@@ -1,0 +1,272 @@
+#include "planet-tiles/bake_job.h"
+
+#include "data/cache_file_inspector.h"
+#include "data/cache_file_writer.h"
+#include "data/jpeg_encoder.h"
+#include "data/sector_tile_baker.h"
+#include "planet-tiles/bake_state.h"
+#include "planet-tiles/tile_tree.h"
+#include "platform/io/file_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace tiles {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t LevelStart(int32_t lod) {
+    int64_t start = 0;
+    for (int32_t l = 0; l < lod; ++l) {
+        start += 6 * (int64_t{1} << (2 * l));
+    }
+    return start;
+}
+
+std::string Duration(double seconds) {
+    const auto s = static_cast<int64_t>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) {
+        std::snprintf(text, sizeof(text), "%lldh%02lldm", static_cast<long long>(s / 3600),
+                      static_cast<long long>(s / 60 % 60));
+    } else if (s >= 60) {
+        std::snprintf(text, sizeof(text), "%lldm%02llds", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
+    } else {
+        std::snprintf(text, sizeof(text), "%llds", static_cast<long long>(s));
+    }
+    return text;
+}
+
+// One progress line on stderr: rewritten in place on a terminal, else printed now and then.
+class Progress {
+public:
+    Progress(std::string name_, int64_t total_, int64_t already_)
+        : name(std::move(name_)),
+          total(total_),
+          already(already_),
+          tty(::isatty(2) != 0),
+          start(Clock::now()),
+          last(start) {}
+
+    void Update(int64_t doneNow, bool final) {
+        const auto now = Clock::now();
+        const double sinceLast = std::chrono::duration<double>(now - last).count();
+        if (!final && sinceLast < (tty ? 0.5 : 10.0)) {
+            return;
+        }
+        last = now;
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        const double rate = elapsed > 0 ? static_cast<double>(doneNow) / elapsed : 0.0;
+        const int64_t done = already + doneNow;
+        const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
+        std::fprintf(stderr, "%s%s: %lld/%lld sectors (%.1f%%), %.1f sectors/s, %s %s%s", tty ? "\r" : "",
+                     name.c_str(), static_cast<long long>(done), static_cast<long long>(total),
+                     total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0, rate,
+                     final ? Duration(elapsed).c_str() : Duration(left).c_str(), final ? "in all" : "left",
+                     tty && !final ? "   " : "\n");
+        std::fflush(stderr);
+    }
+
+private:
+    std::string name;
+    int64_t total;
+    int64_t already;
+    bool tty;
+    Clock::time_point start;
+    Clock::time_point last;
+};
+
+void Mix(uint64_t& hash, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash ^= (value >> (8 * i)) & 0xFF;
+        hash *= 1099511628211ull;
+    }
+}
+
+}  // namespace
+
+BakeJob::BakeJob(BakeOptions options_) : options(std::move(options_)) {}
+
+int64_t BakeJob::SectorCount(int32_t deepestLod) {
+    return LevelStart(deepestLod + 1);
+}
+
+planet::SectorKey BakeJob::KeyOf(int64_t index) {
+    int32_t lod = 0;
+    while (LevelStart(lod + 1) <= index) {
+        ++lod;
+    }
+    const int64_t inLevel = index - LevelStart(lod);
+    const int64_t n = int64_t{1} << lod;
+    const int64_t side = inLevel / (n * n);
+    const int64_t inSide = inLevel % (n * n);
+    return {static_cast<int>(side), lod, static_cast<int>(inSide % n), static_cast<int>(inSide / n)};
+}
+
+int64_t BakeJob::IndexOf(const planet::SectorKey& key) {
+    const int64_t n = int64_t{1} << key.lod;
+    return LevelStart(key.lod) + key.side * n * n + int64_t{key.lody} * n + key.lodx;
+}
+
+uint64_t BakeJob::Fingerprint(const BakeOptions& o) {
+    uint64_t hash = planet::PlanetSources::FingerprintOf(o.planet, o.sources);
+    Mix(hash, METHOD_VERSION);
+    Mix(hash, static_cast<uint64_t>(o.planet));
+    return hash;
+}
+
+BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
+    if (options.maxLod < 8 || options.maxLod > 16) {
+        throw std::invalid_argument("--max-lod must be 8..16");
+    }
+    if (options.tileSize < 8 || options.tileSize > 4096) {
+        throw std::invalid_argument("--tile-size must be 8..4096");
+    }
+    const auto started = Clock::now();
+    const planet::PlanetTileSpec& spec = planet::TileSpec(options.planet);
+    const TileTree tree(options.out);
+    const int32_t deepest = options.maxLod - 8;
+    const int64_t count = SectorCount(deepest);
+
+    BakeState state(BakeParams{options.maxLod, options.tileSize, Fingerprint(options)}, count);
+    const std::string statePath = tree.StatePath(spec);
+    std::filesystem::create_directories(tree.PlanetDir(spec));
+    if (state.Load(statePath)) {
+        std::fprintf(stderr, "%s: resuming the bake in %s\n", spec.Name, tree.PlanetDir(spec).c_str());
+    }
+    auto pending = [&](int64_t i) {
+        const uint8_t s = state.Get(i);
+        return s == BakeState::UNKNOWN || (!options.headersOnly && (s & BakeState::TILES_WRITTEN) == 0);
+    };
+    int64_t todo = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        todo += pending(i) ? 1 : 0;
+    }
+
+    BakeSummary summary;
+    summary.sectors = count;
+    if (todo > 0) {
+        std::fprintf(stderr, "%s: loading sources from %s\n", spec.Name, options.sources.c_str());
+        const planet::PlanetSources sources = planet::PlanetSources::Load(options.planet, options.sources);
+        const planet::SectorTileBaker baker(sources, options.tileSize);
+        if (!options.headersOnly) {
+            tree.CreateFolders(spec);
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int workers = options.jobs > 0 ? options.jobs : static_cast<int>(cores);
+        std::atomic<int64_t> next{0};
+        std::atomic<int64_t> done{0};
+        std::atomic<int64_t> files{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+
+        auto work = [&] {
+            planet::SectorTiles tiles;
+            planet::JpegEncoder encoder;
+            std::vector<uint8_t> scratch;
+            try {
+                for (;;) {
+                    if (stop.load() || failed.load()) {
+                        return;
+                    }
+                    const int64_t i = next.fetch_add(1);
+                    if (i >= count) {
+                        return;
+                    }
+                    if (!pending(i)) {
+                        continue;
+                    }
+                    const planet::SectorKey key = KeyOf(i);
+                    const planet::SectorDataFlags flags =
+                        planet::SectorTileBaker::RecordFlags(spec, baker.Classify(key));
+                    auto entry = static_cast<uint8_t>(flags);
+                    if (options.headersOnly) {
+                        tree.RemoveUniform(spec, key, flags);
+                    } else {
+                        planet::SectorLayerSet present{};
+                        for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
+                            present[static_cast<size_t>(layer)] =
+                                planet::IsLayerPresent(layer, spec.Layers[static_cast<size_t>(layer)], flags);
+                        }
+                        baker.Bake(key, present, tiles);
+                        files += tree.WriteSector(spec, key, tiles, flags, encoder, scratch);
+                        entry |= BakeState::TILES_WRITTEN;
+                    }
+                    state.Set(i, entry);
+                    ++done;
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                failed = true;
+            }
+        };
+
+        std::fprintf(stderr, "%s: %s %lld of %lld sectors on %d threads\n", spec.Name,
+                     options.headersOnly ? "sampling" : "baking", static_cast<long long>(todo),
+                     static_cast<long long>(count), workers);
+        Progress progress(spec.Name, count, count - todo);
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back(work);
+        }
+        auto lastSave = Clock::now();
+        while (done.load() < todo && !failed.load() && !stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            progress.Update(done.load(), false);
+            if (Clock::now() - lastSave > std::chrono::seconds(5)) {
+                state.Save(statePath);
+                lastSave = Clock::now();
+            }
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        state.Save(statePath);
+        progress.Update(done.load(), true);
+        summary.bakedNow = done.load();
+        summary.filesWritten = files.load();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (done.load() < todo) {
+            summary.interrupted = true;
+            summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            return summary;
+        }
+    }
+
+    summary.headersPath = tree.HeadersPath(spec);
+    planet::CacheFileWriter::Write(
+        summary.headersPath, options.maxLod, deepest, [&](const planet::SectorKey& key) {
+            return static_cast<planet::SectorDataFlags>(state.Get(IndexOf(key)) & BakeState::FLAG_MASK);
+        });
+    platform::FileStream file(summary.headersPath, platform::FileMode::OpenExisting,
+                              platform::FileAccess::Read);
+    const planet::CacheFileReport report = planet::CacheFileInspector(spec.Layers).Inspect(file);
+    if (!report.Consistent() || report.records != count) {
+        throw std::runtime_error(summary.headersPath +
+                                 ": the written headers file does not verify: " + report.message);
+    }
+    summary.flagCounts = report.flagCounts;
+    summary.headerOnly = report.headerOnly;
+    summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return summary;
+}
+
+}  // namespace tiles

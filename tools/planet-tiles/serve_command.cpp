@@ -1,0 +1,67 @@
+#include "planet-tiles/command_options.h"
+#include "planet-tiles/commands.h"
+#include "planet-tiles/stop_signal.h"
+#include "planet-tiles/tile_server.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace tiles {
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: planet-tiles serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "planet-tiles serve: %s\n", message.c_str());
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int RunServe(int argc, char** argv) {
+    if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    CommandOptions o;
+    std::string error;
+    if (!o.Parse(argc, argv, {"--root", "--sources", "--host", "--port", "--threads"}, {}, error)) {
+        return UsageError(error);
+    }
+    if (!o.Has("--root")) {
+        return UsageError("--root is required");
+    }
+    int64_t port = 0;
+    int64_t threads = 0;
+    if (!o.GetInt("--port", 8787, 0, 65535, port, error) ||
+        !o.GetInt("--threads", 0, 0, 4096, threads, error)) {
+        return UsageError(error);
+    }
+    ServeOptions options;
+    options.root = o.Get("--root");
+    options.sources = o.Get("--sources");
+    options.host = o.Get("--host", "127.0.0.1");
+    options.port = static_cast<int>(port);
+    options.threads = static_cast<int>(threads);
+    try {
+        TileServer server(options);
+        StopSignal stop([&server] { server.Stop(); });
+        const int bound = server.Bind();
+        std::printf("planet-tiles serve: listening on http://%s:%d/ (root %s%s%s)\n", options.host.c_str(),
+                    bound, options.root.c_str(), options.sources.empty() ? "" : ", missing tiles from ",
+                    options.sources.c_str());
+        std::fflush(stdout);
+        server.Run();
+        std::printf("planet-tiles serve: stopped\n");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "planet-tiles serve: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace tiles

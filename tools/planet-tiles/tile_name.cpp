@@ -1,0 +1,100 @@
+#include "planet-tiles/tile_name.h"
+
+#include "data/sector_file_cache.h"
+
+namespace tiles {
+
+namespace {
+
+constexpr std::string_view SUFFIX = ".raw.jpg";
+// Deepest server level whose columns still fit a 32-bit key.
+constexpr int32_t MAX_SERVER_LEVEL = 38;
+
+// A decimal number without sign or leading zeros, at most 10 digits, from the front of `text`.
+bool TakeNumber(std::string_view& text, int64_t& value) {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0 || digits > 10 || (digits > 1 && text[0] == '0')) {
+        return false;
+    }
+    value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        value = value * 10 + (text[i] - '0');
+    }
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool TakeLiteral(std::string_view& text, std::string_view literal) {
+    if (text.substr(0, literal.size()) != literal) {
+        return false;
+    }
+    text.remove_prefix(literal.size());
+    return true;
+}
+
+}  // namespace
+
+std::string TileName(const planet::SectorKey& key) {
+    return planet::SectorFileCache::BuildName(key.side, key.lod, key.lodx, key.lody) + std::string(SUFFIX);
+}
+
+std::optional<planet::SectorKey> ParseTileName(std::string_view name) {
+    int64_t side = 0;
+    int64_t level = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+    if (!TakeLiteral(name, "side") || !TakeNumber(name, side) || !TakeLiteral(name, "_lod") ||
+        !TakeNumber(name, level) || !TakeLiteral(name, "_x") || !TakeNumber(name, x) ||
+        !TakeLiteral(name, "_y") || !TakeNumber(name, y) || name != SUFFIX) {
+        return std::nullopt;
+    }
+    if (side > 5 || level < 8 || level > MAX_SERVER_LEVEL) {
+        return std::nullopt;
+    }
+    const int64_t lod = level - 8;
+    const int64_t n = int64_t{1} << lod;
+    if (x >= n || y >= n) {
+        return std::nullopt;
+    }
+    return planet::SectorKey{static_cast<int>(side), static_cast<int>(lod), static_cast<int>(x),
+                             static_cast<int>(y)};
+}
+
+std::optional<TreePath> ParseTreePath(std::string_view path) {
+    if (!TakeLiteral(path, "/")) {
+        return std::nullopt;
+    }
+    const size_t slash = path.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<planet::PlanetKind> planet = planet::ParsePlanet(path.substr(0, slash));
+    if (!planet) {
+        return std::nullopt;
+    }
+    path.remove_prefix(slash + 1);
+    TreePath out;
+    out.planet = *planet;
+    if (path == std::string(planet::TileSpec(*planet).Title) + ".cache") {
+        out.kind = TreePath::Kind::Headers;
+        return out;
+    }
+    const size_t next = path.find('/');
+    if (next == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<int32_t> layer = planet::ParseLayerName(path.substr(0, next));
+    const std::optional<planet::SectorKey> key = ParseTileName(path.substr(next + 1));
+    if (!layer || !key) {
+        return std::nullopt;
+    }
+    out.kind = TreePath::Kind::Tile;
+    out.layer = *layer;
+    out.key = *key;
+    return out;
+}
+
+}  // namespace tiles
