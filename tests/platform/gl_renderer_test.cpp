@@ -44,6 +44,49 @@ TEST_P(SurfaceHue, LitCentreHasTheTextureHue) {
     EXPECT_EQ(gl_test::Brightness(picture.At(1, 1)), 0);
 }
 
+TEST_P(SurfaceHue, SameOnAnEsContext) {
+    GL_TEST_REQUIRE_CONTEXT();
+    std::string error;
+    auto es = platform::EglContext::Create(error, platform::EglContext::Api::EsOnly);
+    if (!es) {
+        GTEST_SKIP() << "no OpenGL ES 3.0 context: " << error;
+    }
+    Rgb centre;
+    {
+        platform::GlFramebuffer framebuffer;
+        ASSERT_TRUE(framebuffer.Resize(gl_test::SIZE, gl_test::SIZE));
+        auto renderer =
+            platform::GlRenderer::Create(std::string(PLANET_SOURCE_DIR) + "/assets/shaders", error);
+        ASSERT_NE(renderer, nullptr) << error;
+        renderer->SetTarget(framebuffer.Id(), gl_test::SIZE, gl_test::SIZE);
+        platform::Engine engine;
+        gl_test::AddCamera(engine, EYE);
+        gl_test::AddSun(engine, FROM_BEHIND_CAMERA);
+        auto material = gl_test::SurfaceMaterial(GetParam().day);
+        // Every keyword on, so each part of the source builds as GLSL ES; the layers are neutral (land, no
+        // lights, flat).
+        material->SetTexture("_SpecMap", gl_test::SolidTexture({0, 0, 0, 0}));
+        material->SetTexture("_Illum", gl_test::SolidTexture({0, 0, 0, 255}));
+        material->SetTexture("_BumpMap", gl_test::SolidTexture({128, 128, 255, 255}));
+        material->SetFloat("_BumpScale", 1.0f);
+        material->EnableKeyword("_NORMALMAP");
+        material->EnableKeyword("_SPECGLOSSMAP");
+        material->EnableKeyword("_EMISSION");
+        gl_test::AddRenderer(engine, gl_test::SphereMesh(), material);
+        engine.SetRenderHook([&renderer](platform::Engine& e) { renderer->RenderCameras(e); });
+        engine.RunFrame();
+        std::vector<uint8_t> pixels;
+        renderer->ReadPixels(pixels);
+        const size_t i = (static_cast<size_t>(gl_test::SIZE / 2) * gl_test::SIZE + gl_test::SIZE / 2) * 3;
+        centre = {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    es.reset();
+    ASSERT_TRUE(gl_test::Shared().context->MakeCurrent());
+    const Rgb texture{GetParam().day.r, GetParam().day.g, GetParam().day.b};
+    EXPECT_LT(gl_test::HueDistance(gl_test::Hue(centre), gl_test::Hue(texture)), 8.0)
+        << centre.r << "," << centre.g << "," << centre.b;
+}
+
 INSTANTIATE_TEST_SUITE_P(Colours, SurfaceHue,
                          ::testing::Values(HueCase{{200, 60, 40}}, HueCase{{40, 160, 60}},
                                            HueCase{{30, 59, 117}}, HueCase{{210, 180, 40}}));

@@ -82,7 +82,7 @@ EGLContext MakeContext(EGLDisplay display, EGLenum api) {
 
 }  // namespace
 
-std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
+std::unique_ptr<EglContext> EglContext::Create(std::string& error, Api api) {
     EGLDisplay display = OpenDisplay();
     if (display == EGL_NO_DISPLAY) {
         error = ErrorText("no EGL display");
@@ -94,24 +94,23 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
         error = ErrorText("EGL does not initialise");
         return nullptr;
     }
+    // The display stays initialised for the process: it is shared by every context on it, and terminating it
+    // would end the others.
     if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-        eglTerminate(display);
         error = "EGL has no surfaceless contexts";
         return nullptr;
     }
-    EGLContext context = MakeContext(display, EGL_OPENGL_API);
+    EGLContext context = api == Api::DesktopFirst ? MakeContext(display, EGL_OPENGL_API) : EGL_NO_CONTEXT;
     if (context == EGL_NO_CONTEXT) {
         context = MakeContext(display, EGL_OPENGL_ES_API);
     }
     if (context == EGL_NO_CONTEXT) {
         error = ErrorText("EGL gives neither an OpenGL 3.3 nor an OpenGL ES 3.0 context");
-        eglTerminate(display);
         return nullptr;
     }
     if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
         error = ErrorText("the EGL context cannot be made current");
         eglDestroyContext(display, context);
-        eglTerminate(display);
         return nullptr;
     }
     std::unique_ptr<EglContext> result(new EglContext());
@@ -126,10 +125,15 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
     return result;
 }
 
+bool EglContext::MakeCurrent() {
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
+
 EglContext::~EglContext() {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroyContext(display_, context_);
-    eglTerminate(display_);
 }
 
 }  // namespace platform
