@@ -111,8 +111,11 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
                      GL_UNSIGNED_BYTE, texture.RawData().data());
         if (texture.Format() == TextureFormat::Alpha8) {
             // Alpha-only pixels read as white with that alpha, as on the CPU side.
-            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            // One channel at a time: OpenGL ES has no four-channel swizzle parameter.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, texture.MipmapCount() - 1);
     } else {
