@@ -22,6 +22,8 @@ constexpr float NOISE_OFFSET_COLOR = 0.0f;
 constexpr float NOISE_OFFSET_NIGHT = 17.31f;
 constexpr float NOISE_OFFSET_CLOUDS = 41.73f;
 constexpr float NOISE_OFFSET_WATER = 73.13f;
+// Height detail is damped: every octave adds slope, and shading shows slope far more than colour shows value.
+constexpr float HEIGHT_DETAIL = 0.3f;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
@@ -182,7 +184,7 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
         const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
         if (lambda < 0.0) {
             image.LocalContrast(texel.lat, texel.lon, contrast);
-            value[0] += contrast[0] * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
+            value[0] += HEIGHT_DETAIL * contrast[0] * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
         }
         out.heights[i] = value[0];
     }
