@@ -48,4 +48,19 @@ TEST(SubsolarPoint, LongitudeStaysInHalfOpenRange) {
     }
 }
 
+TEST(GeoDirection, FollowsTheGlobeAxes) {
+    struct Case {
+        platform::GeoPoint point;
+        glm::vec3 direction;
+    };
+    const Case cases[] = {{{0, 0}, {0, 0, 1}},    {{0, 90}, {-1, 0, 0}}, {{0, -90}, {1, 0, 0}},
+                          {{0, 180}, {0, 0, -1}}, {{90, 45}, {0, 1, 0}}, {{-90, 0}, {0, -1, 0}}};
+    for (const Case& c : cases) {
+        const glm::vec3 d = platform::GeoDirection(c.point);
+        EXPECT_NEAR(d.x, c.direction.x, 1e-6f);
+        EXPECT_NEAR(d.y, c.direction.y, 1e-6f);
+        EXPECT_NEAR(d.z, c.direction.z, 1e-6f);
+    }
+}
+
 }  // namespace

@@ -40,4 +40,11 @@ GeoPoint SubsolarPoint(double unixSeconds) {
     return {declination / DEG, WrapDegrees(rightAscension / DEG - siderealTime)};
 }
 
+glm::vec3 GeoDirection(const GeoPoint& point) {
+    const double lat = point.Latitude * DEG;
+    const double lon = point.Longitude * DEG;
+    return {static_cast<float>(-std::cos(lat) * std::sin(lon)), static_cast<float>(std::sin(lat)),
+            static_cast<float>(std::cos(lat) * std::cos(lon))};
+}
+
 }  // namespace platform
