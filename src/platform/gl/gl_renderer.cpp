@@ -56,8 +56,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& shad
 }
 
 GlRenderer::GlRenderer(const std::filesystem::path& shaderFolder, bool desktop)
-    : desktop_(desktop),
-      shaders_(shaderFolder, desktop),
+    : shaders_(shaderFolder, desktop),
       lineMaterial_(std::make_shared<Material>(Shader::Register(LINE_SHADER))),
       textMaterial_(std::make_shared<Material>(Shader::Register(TEXT_SHADER))) {
     // From here on destroyed resources are recorded for FreeDestroyed.

@@ -25,8 +25,9 @@ class Material;
 
 // Draws what the render components describe into the current GL context (OpenGL 3.3 core or ES 3.0).
 // Per frame, the cameras that are active and enabled render in increasing depth into the target: for each,
-// the engine's pre-cull notification, the clear its flags ask for, the camera's render list (opaque by
-// queue, then transparent back to front), then the post-render notification. Triangles that are clockwise
+// the engine's pre-cull notification, the clear its flags ask for (there is no sky: Skybox clears to the
+// background colour like SolidColor), the camera's render list (opaque by queue, then transparent back to
+// front), then the post-render notification. Triangles that are clockwise
 // on screen are front faces; back faces are culled unless a shader says otherwise. Meshes and textures are
 // uploaded when first drawn and again when their version moved on; GPU copies of destroyed resources are
 // freed at the start of the next frame. Main thread only, with the context current.
@@ -101,7 +102,6 @@ private:
     void Upload(StreamBuffer& stream, const std::vector<ColorVertex>& vertices,
                 const std::vector<uint32_t>& indices);
 
-    bool desktop_;
     GlShaderCache shaders_;
     GlMeshCache meshes_;
     GlTextureCache textures_;
