@@ -36,7 +36,7 @@ struct BakeSummary {
 class BakeJob {
 public:
     // Bumped whenever the tiles come out differently, so older states are not resumed.
-    static constexpr uint32_t METHOD_VERSION = 1;
+    static constexpr uint32_t METHOD_VERSION = 2;
 
     explicit BakeJob(BakeOptions options);
 
