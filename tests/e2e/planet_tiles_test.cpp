@@ -295,6 +295,38 @@ TEST_F(PlanetTiles, ASecondBakeResumesAndHeadersOnlyGivesTheSameFile) {
     EXPECT_FALSE(fs::exists(other / "earth" / "rgb"));
 }
 
+// Stopped by a signal, a bake saves its progress and exits 130; run again, it does only the rest.
+TEST_F(PlanetTiles, AnInterruptedBakeResumes) {
+    const fs::path out = dir / "interrupted";
+    Background bake({TOOL, "bake", "--planet", "earth", "--sources", (dir / "sources").string(), "--out",
+                     out.string(), "--max-lod", "12", "--tile-size", "64", "--jobs", "1"},
+                    dir / "interrupted.log");
+    ASSERT_TRUE(bake.WaitFor("baking 2046 of 2046 sectors")) << bake.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int code = bake.Stop();
+    if (code == 0) {
+        GTEST_SKIP() << "the bake finished before it could be interrupted";
+    }
+    ASSERT_EQ(code, 130) << bake.Log();
+    EXPECT_NE(bake.Log().find("run the same command again to resume"), std::string::npos) << bake.Log();
+    EXPECT_FALSE(fs::exists(out / "earth" / "Earth.cache"));
+    std::string again;
+    ASSERT_EQ(RunCommand(TOOL + " bake --planet earth --sources " + (dir / "sources").string() + " --out " +
+                             out.string() + " --max-lod 12 --tile-size 64",
+                         &again),
+              0)
+        << again;
+    EXPECT_NE(again.find("resuming the bake"), std::string::npos) << again;
+    const size_t at = again.find(" sectors sampled");
+    ASSERT_NE(at, std::string::npos);
+    const int rest = std::stoi(again.substr(again.rfind(' ', at - 1) + 1));
+    EXPECT_GT(rest, 0);
+    EXPECT_LT(rest, 2046);
+    std::string inspect;
+    EXPECT_EQ(RunCommand(TOOL + " inspect " + (out / "earth" / "Earth.cache").string(), &inspect), 0)
+        << inspect;
+}
+
 TEST_F(PlanetTiles, BadArgumentsAndMissingSourcesFailClearly) {
     std::string out;
     EXPECT_EQ(RunCommand(TOOL + " bake --planet venus --out " + (dir / "x").string(), &out), 2);
