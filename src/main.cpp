@@ -1,5 +1,5 @@
+#include "app/planet_scene.h"
 #include "app/scenes.h"
-#include "platform/core/log.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 
@@ -15,10 +15,22 @@ int main(int argc, char** argv) {
                      platform::CommandLineUsage("planetview").c_str());
         return 2;
     }
-    if (parsed.options.help) {
+    const platform::HostOptions& options = parsed.options;
+    if (options.help) {
         std::fputs(platform::CommandLineUsage("planetview").c_str(), stdout);
         return 0;
     }
-    planet::RegisterScenes();
-    return platform::RunHost(parsed.options, "Startup");
+
+    planet::PlanetSceneOptions planetScene;
+    planetScene.configPath = options.config;
+    planetScene.server = options.server;
+    // Until the planet menu exists the viewer opens Earth unless told otherwise.
+    const std::string planet = options.planet.empty() ? "Earth" : options.planet;
+    planetScene.modelName = planet::ModelNameOf(planet);
+    if (planetScene.modelName.empty()) {
+        std::fprintf(stderr, "planetview: --planet needs Earth, Moon or Mars, got '%s'\n", planet.c_str());
+        return 2;
+    }
+    planet::RegisterScenes(planetScene);
+    return platform::RunHost(options, "Scene-Tarrow");
 }

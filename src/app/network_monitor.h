@@ -1,23 +1,34 @@
 #pragma once
 
+#include "platform/core/behaviour.h"
+#include "platform/core/handle.h"
+
 #include <string>
 
-#include "platform/core/log.h"
+namespace platform {
+class SceneObject;
+}
 
 namespace planet {
 
-// Whether downloads are allowed now, and the user's download mode. Process-wide; nothing is stored.
-// The behaviour that recomputes Available every frame lives here too once the app shell is built.
-class NetworkMonitor {
+// Decides once per frame whether downloads are allowed now: always on Wi-Fi or cable, on mobile data only
+// when the user did not choose Wi-Fi only, never without a connection. Both flags are process-wide and
+// nothing is stored between runs; Available stays false until a monitor has run one frame.
+class NetworkMonitor : public platform::Behaviour {
 public:
     static bool WifiOnly() { return wifiOnly; }
     static void WifiOnly(bool value) { wifiOnly = value; }
     static bool Available() { return available; }
     static void Available(bool value) { available = value; }
+
+    // The connection-issue icon's object; may be unset. (Its button and dialog come with the menus.)
+    platform::Handle<platform::SceneObject> ConnectionIssueButton;
+
+    void OnUpdate() override;
+    void UpdateConnectionIconVisibility();
+
     // A texture download failed. Logged until the "Network Issue" dialog is wired in.
-    static void ShowNetworkLoadingError(const std::string& description) {
-        platform::Log::Error("Network loading error: " + description);
-    }
+    static void ShowNetworkLoadingError(const std::string& description);
 
 private:
     static inline bool wifiOnly = false;

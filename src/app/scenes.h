@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/planet_scene.h"
+
 namespace planet {
 
-// Registers the application's scene builders with the engine.
-void RegisterScenes();
+// Registers the application's scene builders: "Startup" and the planet scene "Scene-Tarrow".
+void RegisterScenes(const PlanetSceneOptions& planetScene);
 
 }  // namespace planet

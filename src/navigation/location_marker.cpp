@@ -21,7 +21,7 @@ namespace planet {
 namespace {
 
 // The unlit, vertex-coloured shader lines are drawn with.
-constexpr std::string_view LINE_SHADER = "Unlit/VertexColor";
+constexpr std::string_view LINE_SHADER = "unlit_color";
 
 platform::Color EndColorOf(LocationType type) {
     switch (type) {
@@ -51,6 +51,8 @@ void LocationMarker::OnCreate() {
     }
     lineMaterial = std::make_shared<platform::Material>(shader);
     lineMaterial->Name = "LocationMarkerLine";
+    // Vertex colours as they are: the tint of an unlit vertex-coloured material starts white.
+    lineMaterial->SetColor("_Color", platform::Color::White());
 
     platform::Engine& engine = Owner().OwnerEngine();
     for (const auto& [key, planet] : Planet::Planets()) {

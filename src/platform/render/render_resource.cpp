@@ -9,9 +9,11 @@ namespace {
 uint64_t nextInstanceId = 1;
 bool trackDestroyed = false;
 
+// Never destroyed: the process-wide pools release their textures and materials during static
+// destruction, possibly after this list would otherwise be gone.
 std::vector<uint64_t>& DestroyedIds() {
-    static std::vector<uint64_t> ids;
-    return ids;
+    static auto* ids = new std::vector<uint64_t>();
+    return *ids;
 }
 
 }  // namespace

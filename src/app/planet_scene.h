@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+class Scene;
+}
+
+namespace planet {
+
+struct PlanetSceneOptions {
+    // The planets file; empty: assets/planets.json.
+    std::string configPath;
+    // The texture server's base address put in for "{server}"; empty: the file's default.
+    std::string server;
+    // The model object to show ("Model2_Earth", ...); empty: none until a menu opens one.
+    std::string modelName;
+};
+
+// The planet scene's 3D part: the object tagged "PlanetModelRoot" turning the planet under the camera, the
+// three planet models under it, the place markers turning with it, the camera, the device location and a
+// Sun per planet. Throws PlanetConfigError / StorageError when the planets file is unusable.
+void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options);
+
+// "Earth", "earth" or "Model2_Earth" -> "Model2_Earth"; empty for an unknown name.
+std::string ModelNameOf(const std::string& planet);
+
+}  // namespace planet
