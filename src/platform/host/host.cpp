@@ -153,6 +153,10 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
             std::this_thread::sleep_until(start + frameBudget);
         }
     }
+    // Stopping after --frames is a quit like any other: behaviours flush and release their files in OnQuit.
+    if (!engine.IsQuitting()) {
+        engine.Quit(0);
+    }
     if (frames == 0 && !options.screenshot.empty()) {
         Log::Error("no frame was rendered, so no screenshot was taken");
         screenshotWritten = false;
