@@ -13,7 +13,7 @@ public:
     explicit ScriptedInputError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Per-frame input read from a JSON file (`--input FILE.json`; the format is in docs/scripted-input.md).
+// Per-frame input read from a JSON file (`--input FILE.json`; the format is in the README).
 // Taps, drags and pinches are expanded into per-frame touch events when the file is loaded; Apply feeds
 // the events of one frame into Input, Reachability and the location service, and queues UI clicks.
 // Call Apply from the frame-start hook, after Input::BeginFrame and the host's own events.
