@@ -173,8 +173,8 @@ void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options)
     text.SetCharacterSize(LocationMarker::LABEL_CHARACTER_SIZE);
     LocationMarker& marker = markers.AddComponent<LocationMarker>();
     marker.TextTemplate = &label;
-    // A hair at the surface rather than the wide default wedge: 0.004 radii is about 25 km at the tip.
-    marker.EndWidth = 0.004f;
+    // A hair at the surface rather than the wide default wedge: 0.0015 radii is about 10 km at the tip.
+    marker.EndWidth = 0.0015f;
 
     platform::SceneObject& cameraObject = scene.CreateObject("Main Camera");
     cameraObject.SetTag("MainCamera");
