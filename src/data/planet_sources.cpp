@@ -48,7 +48,7 @@ const PlanetTileSpec SPECS[] = {
      nullptr,
      nullptr,
      nullptr,
-     0.04},
+     0.015},
 };
 
 // FNV-1a over the bytes of a value.

@@ -24,6 +24,8 @@ constexpr float NOISE_OFFSET_CLOUDS = 41.73f;
 constexpr float NOISE_OFFSET_WATER = 73.13f;
 // Height detail is damped: every octave adds slope, and shading shows slope far more than colour shows value.
 constexpr float HEIGHT_DETAIL = 0.3f;
+// Steepest relief a normal tile shows (rise over run; 1 is 45 degrees).
+constexpr double MAX_SLOPE = 1.0;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
@@ -207,7 +209,11 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
                 relief * (out.heights[GridIndex(s + 1, t)] - out.heights[GridIndex(s - 1, t)]) / da;
             const double gy =
                 relief * (out.heights[GridIndex(s, t + 1)] - out.heights[GridIndex(s, t - 1)]) / db;
-            const glm::dvec3 n = glm::normalize(glm::dvec3(-gx, -gy, 1.0));
+            // Deep below the sources' resolution a slope comes mostly from magnified compression blocks
+            // and grain; limiting it keeps the shading from turning into stripes.
+            const double g = std::sqrt(gx * gx + gy * gy);
+            const double limit = g > MAX_SLOPE ? MAX_SLOPE / g : 1.0;
+            const glm::dvec3 n = glm::normalize(glm::dvec3(-gx * limit, -gy * limit, 1.0));
             row[3 * s] = ToByte(static_cast<float>(n.x * 0.5 + 0.5));
             row[3 * s + 1] = ToByte(static_cast<float>(n.y * 0.5 + 0.5));
             row[3 * s + 2] = ToByte(static_cast<float>(n.z * 0.5 + 0.5));
