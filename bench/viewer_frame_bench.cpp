@@ -1,0 +1,360 @@
+// The viewer's own frame, whole: the planet scene of planetview (models from the planets file, Sun, clouds,
+// atmosphere, markers, camera) over a synthetic Earth baked by planet-tiles and streamed from planet-tiles
+// serve on 127.0.0.1, rendered headless at 1280x720 once the view at 280 km has settled. One frame is
+// split into the engine step (behaviours, the planet model's sector passes and loading queue) and the GL
+// render hook (cameras, then overlay), each timed to glFinish. The upload of one 256x256 tile is measured
+// by render_bench (BM_TextureUpload).
+
+#include "app/scenes.h"
+#include "data/m2_texture_loader.h"
+#include "engine/m2_model.h"
+#include "engine/m2_sector.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/utc_clock.h"
+#include "platform/device/location_service.h"
+#include "platform/device/screen.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/host/device_hooks.h"
+#include "platform/host/headless_host.h"
+#include "platform/io/http_request.h"
+#include "platform/io/paths.h"
+#include "platform/render/camera.h"
+#include "platform/render/shader.h"
+
+// The tests' synthetic source images, so the benchmark bakes the same kind of planet they do.
+#include "../tests/data/synthetic_planet.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "allocation_counter.h"
+
+namespace planet {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
+// Textures down to level 3 (510 sectors): the view at 280 km draws the place with its own level-3 tiles.
+constexpr int MAX_LOD = 11;
+constexpr int TILE = 256;
+constexpr double FIXED_DT = 0.2;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The viewer's pieces, built once for every benchmark of the run.
+struct Viewer {
+    fs::path dir;
+    pid_t server = -1;
+    std::unique_ptr<platform::HeadlessHost> host;
+    std::unique_ptr<platform::GlRenderer> renderer;
+    std::unique_ptr<platform::Engine> engine;
+    std::string error;
+    int settleFrames = 0;
+    double settleSeconds = 0.0;
+    // Time spent in the render and overlay hooks since the last reset.
+    Clock::duration renderTime{};
+    Clock::duration overlayTime{};
+
+    ~Viewer() {
+        engine.reset();
+        renderer.reset();
+        host.reset();
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            fs::remove_all(dir);
+        }
+    }
+
+    void InstallHooks() {
+        engine->SetRenderHook([this](platform::Engine& e) {
+            const auto start = Clock::now();
+            renderer->RenderCameras(e);
+            glFinish();
+            renderTime += Clock::now() - start;
+        });
+        engine->SetUiHook([this](platform::Engine& e) {
+            const auto start = Clock::now();
+            renderer->RenderOverlay(e);
+            glFinish();
+            overlayTime += Clock::now() - start;
+        });
+    }
+};
+
+// planet-tiles next to this benchmark's folder in the build tree.
+fs::path Tool() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "planet-tiles";
+}
+
+bool Bake(Viewer& v) {
+    fs::create_directories(v.dir / "sources");
+    testing::WriteEarthSources(testing::MakeRasters(testing::SmoothPlanet(), 512, 256),
+                               (v.dir / "sources").string());
+    const std::string command = Tool().string() + " bake --planet earth --sources " +
+                                (v.dir / "sources").string() + " --out " + (v.dir / "tree").string() +
+                                " --max-lod " + std::to_string(MAX_LOD) + " --tile-size " +
+                                std::to_string(TILE) + " >" + (v.dir / "bake.log").string() + " 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        v.error = "bake failed: " + ReadText(v.dir / "bake.log");
+        return false;
+    }
+    return true;
+}
+
+// Starts planet-tiles serve; returns its base address, empty on failure.
+std::string Serve(Viewer& v) {
+    const fs::path log = v.dir / "serve.log";
+    v.server = ::fork();
+    if (v.server == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        const std::string tool = Tool().string();
+        const std::string root = (v.dir / "tree").string();
+        ::execl(tool.c_str(), tool.c_str(), "serve", "--root", root.c_str(), "--port", "0",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 400; ++i) {
+        const std::string text = ReadText(log);
+        const size_t at = text.find("127.0.0.1:");
+        if (at != std::string::npos && text.find('/', at) != std::string::npos) {
+            return "http://127.0.0.1:" + std::to_string(std::stoi(text.substr(at + 10)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    v.error = "planet-tiles serve did not start: " + ReadText(log);
+    return {};
+}
+
+// The shipped planets file with Earth's deepest level cut to the bake's.
+fs::path WritePlanets(const Viewer& v) {
+    nlohmann::json planets =
+        nlohmann::json::parse(ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
+    planets["Model2_Earth"]["maxLod"] = MAX_LOD;
+    const fs::path path = v.dir / "planets.json";
+    std::ofstream(path) << planets.dump(2);
+    return path;
+}
+
+// Runs frames until the approach is over and nothing has loaded for a while.
+void Settle(Viewer& v) {
+    const auto start = Clock::now();
+    int quiet = 0;
+    // The fix comes about ten seconds in and the approach takes six: 80 frames at 0.2 s.
+    while (v.settleFrames < 3000 && (v.settleFrames < 100 || quiet < 30)) {
+        v.engine->RunFrame();
+        v.host->Present();
+        ++v.settleFrames;
+        const bool busy = !M2TextureLoader::loadingPool.empty() || platform::Http::Running() > 0;
+        quiet = busy ? 0 : quiet + 1;
+        if (busy) {
+            // Downloads arrive in real time; the frames are quicker than the loopback.
+            platform::Http::WaitAll(0.002);
+        }
+    }
+    v.settleSeconds = Seconds(Clock::now() - start);
+}
+
+// Builds the viewer into `r`; on failure `r.engine` stays empty and `r.error` says why.
+void Build(Viewer& r) {
+    r.dir = fs::temp_directory_path() / ("planetview-frame-bench-" + std::to_string(::getpid()));
+    fs::remove_all(r.dir);
+    if (!Bake(r)) {
+        return;
+    }
+    const std::string server = Serve(r);
+    if (server.empty()) {
+        return;
+    }
+    const fs::path data = r.dir / "data";
+    fs::create_directories(data);
+    fs::copy_file(r.dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
+    platform::Paths::SetPersistentDataPath(data.string());
+    platform::Log::SetQuiet(true);
+    platform::LocationService::SetDesktopFix(20.0f, -60.0f);
+    double noon = 0.0;
+    platform::UtcClock::ParseIso8601("2024-03-20T16:00:00Z", noon);
+    platform::UtcClock::SetFixed(noon);
+
+    r.host = platform::HeadlessHost::Create(WIDTH, HEIGHT, r.error);
+    if (!r.host) {
+        return;
+    }
+    const std::string shaders = std::string(PLANET_SOURCE_DIR) + "/assets/shaders";
+    platform::Shader::LoadFolder(shaders);
+    r.renderer = platform::GlRenderer::Create(shaders, r.error);
+    if (!r.renderer) {
+        return;
+    }
+    r.renderer->SetTarget(r.host->Framebuffer(), WIDTH, HEIGHT);
+    platform::Screen::SetSize(WIDTH, HEIGHT);
+    platform::Camera::SetTargetSize(WIDTH, HEIGHT);
+
+    PlanetSceneOptions options;
+    options.configPath = WritePlanets(r).string();
+    options.server = server;
+    options.modelName = "Model2_Earth";
+    RegisterScenes(options);
+    r.engine = std::make_unique<platform::Engine>();
+    r.engine->SetFixedDeltaTime(FIXED_DT);
+    platform::InstallDeviceHooks(*r.engine);
+    r.engine->AddFrameStartHook([] { platform::Http::Pump(); });
+    r.InstallHooks();
+    r.engine->LoadScene("Scene-Tarrow");
+    Settle(r);
+}
+
+Viewer& Shared() {
+    static Viewer v;
+    static const bool built = (Build(v), true);
+    (void)built;
+    return v;
+}
+
+struct TreeCount {
+    int drawn = 0;        // visible leaves
+    int deepestSet = -1;  // the deepest level with a texture set of its own
+};
+
+void CountTree(const M2Sector* s, TreeCount& count) {
+    if (s == nullptr || s->hintInvisible) {
+        return;
+    }
+    if (s->textures != nullptr) {
+        count.deepestSet = std::max(count.deepestSet, s->lod);
+    }
+    if (!s->IsSplit()) {
+        ++count.drawn;
+        return;
+    }
+    for (const M2Sector* child : {s->c0, s->c1, s->c2, s->c3}) {
+        CountTree(child, count);
+    }
+}
+
+bool Ready(benchmark::State& state, Viewer& v) {
+    if (!v.engine) {
+        state.SkipWithError(v.error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Report(benchmark::State& state, Viewer& v, int64_t allocationsBefore) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(allocations.load() - allocationsBefore) / n;
+    state.counters["draws"] = v.renderer->LastFrame().DrawCalls;
+    TreeCount count;
+    if (platform::SceneObject* earth = v.engine->Find("Model2_Earth")) {
+        if (M2Model* model = earth->GetComponent<M2Model>(); model != nullptr && model->rootSectors) {
+            for (const M2Sector* root : *model->rootSectors) {
+                CountTree(root, count);
+            }
+        }
+    }
+    state.counters["sectors"] = count.drawn;
+    state.counters["texture_lod"] = count.deepestSet;
+    state.counters["settle_frames"] = v.settleFrames;
+    state.counters["settle_s"] = v.settleSeconds;
+}
+
+// A whole frame as planetview runs it: engine step with the render hooks inside it, then the present.
+void BM_ViewerFrame(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    v.renderTime = {};
+    v.overlayTime = {};
+    Clock::duration step{};
+    Clock::duration present{};
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        v.engine->RunFrame();
+        const auto stepped = Clock::now();
+        v.host->Present();
+        step += stepped - start;
+        present += Clock::now() - stepped;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    const double render = Seconds(v.renderTime) / n * 1e3;
+    const double overlay = Seconds(v.overlayTime) / n * 1e3;
+    state.counters["render_ms"] = render;
+    state.counters["overlay_ms"] = overlay;
+    state.counters["cpu_ms"] = Seconds(step) / n * 1e3 - render - overlay;
+    state.counters["present_ms"] = Seconds(present) / n * 1e3;
+    Report(state, v, before);
+}
+BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine step alone: the same frame with empty render hooks.
+void BM_ViewerEngineStep(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    v.engine->SetRenderHook([](platform::Engine&) {});
+    v.engine->SetUiHook([](platform::Engine&) {});
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        v.engine->RunFrame();
+    }
+    v.InstallHooks();
+    Report(state, v, before);
+}
+BENCHMARK(BM_ViewerEngineStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The render hook alone on the settled scene: every camera, finished on the GPU.
+void BM_ViewerRender(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        v.renderer->RenderCameras(*v.engine);
+        glFinish();
+    }
+    Report(state, v, before);
+}
+BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace planet
+
+BENCHMARK_MAIN();
