@@ -9,7 +9,7 @@ void MessageBox::ShowMessage(const std::string& title, const std::string& messag
                              const std::string& /*secondButtonText*/, Action /*secondButtonAction*/,
                              const std::string& /*thirdButtonText*/, Action /*thirdButtonAction*/,
                              const std::string& /*lastButtonText*/, Action /*lastButtonAction*/,
-                             bool /*largeDialog*/, TextAnchor /*textAnchor*/) {
+                             bool /*largeDialog*/, platform::TextAnchor /*textAnchor*/) {
     // No dialog is registered yet: the request is dropped and its actions never run.
     platform::Log::Info("MessageBox: " + title + ": " + message);
 }

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "platform/render/text_anchor.h"
+
 #include <functional>
 #include <string>
 
 namespace planet {
-
-// Where the message text sits in the dialog.
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
 
 // The application's single modal dialog. Until the dialog widgets exist, requests are logged and dropped,
 // which is what the dialog does with any request it cannot show.
@@ -30,7 +19,8 @@ public:
                             const std::string& secondButtonText = {}, Action secondButtonAction = {},
                             const std::string& thirdButtonText = {}, Action thirdButtonAction = {},
                             const std::string& lastButtonText = {}, Action lastButtonAction = {},
-                            bool largeDialog = false, TextAnchor textAnchor = TextAnchor::MiddleCenter);
+                            bool largeDialog = false,
+                            platform::TextAnchor textAnchor = platform::TextAnchor::MiddleCenter);
 };
 
 }  // namespace planet

@@ -449,7 +449,7 @@ void M2TextureSource::ShowFileError(const std::string& description) {
                             "Unable to save data to Local Storage." + nl + nl +
                                 "Please, check there is enough space on your local storage." + nl + nl +
                                 "Error:" + description,
-                            "Ok", {}, {}, {}, {}, {}, {}, {}, false, TextAnchor::MiddleCenter);
+                            "Ok", {}, {}, {}, {}, {}, {}, {}, false, platform::TextAnchor::MiddleCenter);
 }
 
 std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {

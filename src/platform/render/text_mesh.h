@@ -3,6 +3,7 @@
 #include "platform/core/component.h"
 #include "platform/render/color.h"
 #include "platform/render/component_registry.h"
+#include "platform/render/text_anchor.h"
 
 #include <cstdint>
 #include <string>
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace platform {
-
-// Which point of the text block sits at the object's origin.
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
 
 // How lines line up with each other inside the block.
 enum class TextAlignment { Left, Center, Right };
