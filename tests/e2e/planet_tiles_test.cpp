@@ -10,24 +10,21 @@
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
 #include "data/sector_file_item.h"
+#include "e2e/e2e_support.h"
 #include "engine/sector_key.h"
 #include "platform/core/log.h"
 #include "platform/io/http_request.h"
 #include "platform/render/texture2d.h"
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -40,90 +37,16 @@ namespace planet {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e_testing::BackgroundProgram;
+using e2e_testing::ReadBytes;
+using e2e_testing::ReadText;
+using e2e_testing::RunCommand;
+using e2e_testing::TileServer;
 
 constexpr int TILE = 64;
 constexpr int MAX_LOD = 10;  // levels 0..2: 126 sectors
 constexpr const char* LAYERS[5] = {"rgb", "normal", "spec", "night", "clouds"};
-const std::string TOOL = std::string(PLANET_BINARY_DIR) + "/planet-tiles";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    const std::string text = ReadText(path);
-    return {text.begin(), text.end()};
-}
-
-// Runs a command; returns its exit code and its standard output.
-int RunCommand(const std::string& command, std::string* output = nullptr) {
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    if (output != nullptr) {
-        *output = out;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A program run in the background with its output in a file, ended by SIGTERM.
-class Background {
-public:
-    Background(const std::vector<std::string>& argv, const fs::path& log) : logPath(log) {
-        pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv) {
-                args.push_back(const_cast<char*>(a.c_str()));
-            }
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Background() { Stop(); }
-
-    // Waits (bounded) until the log holds `text`.
-    bool WaitFor(const std::string& text) const {
-        for (int i = 0; i < 200; ++i) {
-            if (ReadText(logPath).find(text) != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-
-    // Exit code after SIGTERM.
-    int Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            pid = -1;
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return code;
-    }
-
-    std::string Log() const { return ReadText(logPath); }
-
-private:
-    pid_t pid = -1;
-    int code = -1;
-    fs::path logPath;
-};
+const std::string& TOOL = e2e_testing::PLANET_TILES;
 
 int FreePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -298,9 +221,9 @@ TEST_F(PlanetTiles, ASecondBakeResumesAndHeadersOnlyGivesTheSameFile) {
 // Stopped by a signal, a bake saves its progress and exits 130; run again, it does only the rest.
 TEST_F(PlanetTiles, AnInterruptedBakeResumes) {
     const fs::path out = dir / "interrupted";
-    Background bake({TOOL, "bake", "--planet", "earth", "--sources", (dir / "sources").string(), "--out",
-                     out.string(), "--max-lod", "12", "--tile-size", "64", "--jobs", "1"},
-                    dir / "interrupted.log");
+    BackgroundProgram bake({TOOL, "bake", "--planet", "earth", "--sources", (dir / "sources").string(),
+                            "--out", out.string(), "--max-lod", "12", "--tile-size", "64", "--jobs", "1"},
+                           dir / "interrupted.log");
     ASSERT_TRUE(bake.WaitFor("baking 2046 of 2046 sectors")) << bake.Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int code = bake.Stop();
@@ -347,14 +270,9 @@ protected:
             dir / ("serve-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::copy(Tree(), root, fs::copy_options::recursive);
-        server = std::make_unique<Background>(
-            std::vector<std::string>{TOOL, "serve", "--root", root.string(), "--sources",
-                                     (dir / "sources").string(), "--port", "0"},
-            root.string() + ".log");
-        ASSERT_TRUE(server->WaitFor("listening on http://127.0.0.1:")) << server->Log();
-        const std::string log = server->Log();
-        const size_t at = log.find("127.0.0.1:") + 10;
-        port = std::stoi(log.substr(at));
+        server = std::make_unique<TileServer>(root, root.string() + ".log", dir / "sources");
+        ASSERT_FALSE(server->Url().empty()) << server->Log();
+        port = server->Port();
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
         client->set_connection_timeout(5);
         client->set_read_timeout(20);
@@ -374,7 +292,7 @@ protected:
     }
 
     fs::path root;
-    std::unique_ptr<Background> server;
+    std::unique_ptr<TileServer> server;
     std::unique_ptr<httplib::Client> client;
     int port = 0;
 };
@@ -566,8 +484,8 @@ TEST_F(PlanetTiles, TheViewerLoadsASectorFromTheTreeServedByNginx) {
         << "  scgi_temp_path " << work.string() << ";\n"
         << "  types { image/jpeg jpg; }\n  default_type application/octet-stream;\n"
         << "  server { listen 127.0.0.1:" << port << "; root " << Tree().string() << "; }\n}\n";
-    Background nginx({"/usr/sbin/nginx", "-p", work.string(), "-c", (work / "nginx.conf").string()},
-                     work / "nginx.out");
+    BackgroundProgram nginx({"/usr/sbin/nginx", "-p", work.string(), "-c", (work / "nginx.conf").string()},
+                            work / "nginx.out");
     httplib::Client probe("127.0.0.1", port);
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i) {

@@ -4,7 +4,7 @@
 // compared with what lies there.
 
 #include "data/synthetic_planet.h"
-#include "e2e/viewer_test_support.h"
+#include "e2e/e2e_support.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,7 @@
 #include "platform/core/errors.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/files.h"
+#include "platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,9 @@ using platform::FileMode;
 using platform::Files;
 using platform::FileStream;
 using platform::StorageError;
+using platform_testing::TempFolder;
 
 namespace {
-
-// A fresh folder per test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "io-file-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -67,7 +54,7 @@ std::string StorageErrorOf(F body) {
 }  // namespace
 
 TEST(FileStream, WritesAndReadsAtPositionsAndReopens) {
-    TempFolder folder;
+    TempFolder folder("io-file");
     const std::string path = folder / "cache.bin";
     {
         FileStream stream(path, FileMode::CreateNew);
@@ -91,7 +78,7 @@ TEST(FileStream, WritesAndReadsAtPositionsAndReopens) {
 }
 
 TEST(FileStream, TruncateEmptiesAndOpenOrCreateKeeps) {
-    TempFolder folder;
+    TempFolder folder("io-file");
     const std::string path = folder / "f";
     Files::WriteAllBytes(path, Bytes("old content"));
     {
@@ -106,7 +93,7 @@ TEST(FileStream, TruncateEmptiesAndOpenOrCreateKeeps) {
 }
 
 TEST(FileStream, SecondOpenerIsRefusedUntilClose) {
-    TempFolder folder;
+    TempFolder folder("io-file");
     const std::string path = folder / "locked.bin";
     Files::WriteAllBytes(path, Bytes("keep me"));
     FileStream first(path, FileMode::OpenExisting);
@@ -141,7 +128,7 @@ TEST(FileStream, SecondOpenerIsRefusedUntilClose) {
 }
 
 TEST(FileStream, OpenFailuresNameThePathAndTheOsError) {
-    TempFolder folder;
+    TempFolder folder("io-file");
     Files::WriteAllBytes(folder / "present", Bytes("x"));
     struct Case {
         std::string path;
@@ -167,7 +154,7 @@ TEST(FileStream, OpenFailuresNameThePathAndTheOsError) {
 }
 
 TEST(FileStream, ClosedStreamRefusesWorkAndClosesTwice) {
-    TempFolder folder;
+    TempFolder folder("io-file");
     FileStream stream(folder / "f", FileMode::CreateNew);
     EXPECT_THROW(stream.Seek(-1), StorageError);
     EXPECT_THROW(stream.Open(folder / "g", FileMode::CreateNew), StorageError);

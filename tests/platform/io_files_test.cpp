@@ -1,6 +1,7 @@
 #include "platform/core/errors.h"
 #include "platform/io/files.h"
 #include "platform/io/paths.h"
+#include "platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,9 @@
 using platform::Files;
 using platform::Paths;
 using platform::StorageError;
+using platform_testing::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "io-files-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -46,7 +34,7 @@ std::vector<std::string> Entries(const std::string& folder) {
 }  // namespace
 
 TEST(Files, ReadAllBytesOfMissingFileNamesPathAndError) {
-    TempFolder folder;
+    TempFolder folder("io-files");
     const std::string path = folder / "absent.bin";
     EXPECT_FALSE(Files::Exists(path));
     try {
@@ -60,7 +48,7 @@ TEST(Files, ReadAllBytesOfMissingFileNamesPathAndError) {
 }
 
 TEST(Files, WriteAllBytesReplacesTheWholeFileAndLeavesNoTemporary) {
-    TempFolder folder;
+    TempFolder folder("io-files");
     const std::string path = folder / "seed.bin";
     std::vector<uint8_t> big(200000);
     for (size_t i = 0; i < big.size(); ++i) {
@@ -78,7 +66,7 @@ TEST(Files, WriteAllBytesReplacesTheWholeFileAndLeavesNoTemporary) {
 }
 
 TEST(Files, FailedWriteKeepsOldContentAndRemovesTemporary) {
-    TempFolder folder;
+    TempFolder folder("io-files");
     const std::string path = folder / "seed.bin";
     const std::vector<uint8_t> old = {9, 8, 7};
     Files::WriteAllBytes(path, old);
@@ -129,7 +117,7 @@ TEST(Files, PathParts) {
 }
 
 TEST(Files, CreateDirectoriesMakesParentsAndRefusesAFile) {
-    TempFolder folder;
+    TempFolder folder("io-files");
     Files::CreateDirectories(folder / "a/b/c");
     Files::CreateDirectories(folder / "a/b/c");
     EXPECT_TRUE(Files::DirectoryExists(folder / "a/b/c"));
@@ -139,7 +127,7 @@ TEST(Files, CreateDirectoriesMakesParentsAndRefusesAFile) {
 }
 
 TEST(Paths, FoldersFollowSettingsAndDefaults) {
-    TempFolder folder;
+    TempFolder folder("io-files");
     Paths::SetPersistentDataPath(folder / "data/dir");
     EXPECT_FALSE(Files::DirectoryExists(folder / "data/dir"));
     EXPECT_EQ(Paths::PersistentDataPath(), folder / "data/dir");

@@ -1,5 +1,6 @@
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
+#include "platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -23,6 +24,7 @@
 using platform::Files;
 using platform::Http;
 using platform::HttpRequest;
+using platform_testing::TempFolder;
 
 namespace {
 
@@ -83,19 +85,6 @@ int ClosedPort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "io-http-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 }  // namespace
 
@@ -261,7 +250,7 @@ TEST(HttpRequest, ResponsesOverTheCapFailWithoutBeingReceived) {
 }
 
 TEST(HttpRequest, FileUrlsReadLocalFiles) {
-    TempFolder folder;
+    TempFolder folder("io-http");
     const std::vector<uint8_t> seed = {0, 1, 2, 250, 255};
     Files::WriteAllBytes(folder / "seed.bin", seed);
     const auto found = HttpRequest::Get("file://" + (folder / "seed.bin"));

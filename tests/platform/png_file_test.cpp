@@ -1,6 +1,7 @@
 #include "platform/io/png_file.h"
 
 #include "platform/core/errors.h"
+#include "platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -20,21 +21,9 @@ using platform::ReadPng;
 using platform::RowOrder;
 using platform::StorageError;
 using platform::WritePng;
+using platform_testing::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "png-file-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Every byte distinct within a row and between rows, so a swapped row or channel shows.
 std::vector<uint8_t> Pattern(int width, int height, int channels) {
@@ -119,7 +108,7 @@ void WriteWithLibpng(const std::string& path, int width, int height, png_uint_32
 }  // namespace
 
 TEST(PngFile, RoundTripKeepsPixelsInEitherRowOrder) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const int width = 5;
     const int height = 3;
     for (int channels : {3, 4}) {
@@ -149,7 +138,7 @@ TEST(PngFile, RoundTripKeepsPixelsInEitherRowOrder) {
 }
 
 TEST(PngFile, ReadsGreyPaletteAndSixteenBitImagesAsEightBitChannels) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const uint8_t grey[] = {0, 100, 200, 255};
     WriteWithLibpng(dir / "grey.png", 2, 2, PNG_FORMAT_GRAY, grey);
     const PngImage g = ReadPng(dir / "grey.png");
@@ -176,7 +165,7 @@ TEST(PngFile, ReadsGreyPaletteAndSixteenBitImagesAsEightBitChannels) {
 }
 
 TEST(PngFile, MissingFileIsAStorageError) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const std::string path = dir / "absent.png";
     const std::string message = MessageOf<StorageError>([&] { ReadPng(path); });
     EXPECT_NE(message.find(path), std::string::npos) << message;
@@ -184,7 +173,7 @@ TEST(PngFile, MissingFileIsAStorageError) {
 }
 
 TEST(PngFile, OtherFilesAreRefusedWithAClearMessage) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -202,7 +191,7 @@ TEST(PngFile, OtherFilesAreRefusedWithAClearMessage) {
 }
 
 TEST(PngFile, DamagedPngDataIsAFormatError) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     WritePng(dir / "good.png", 16, 16, 4, Pattern(16, 16, 4), RowOrder::TopDown);
     const std::vector<uint8_t> good = ReadBytes(dir / "good.png");
     ASSERT_GT(good.size(), 60u);
@@ -221,7 +210,7 @@ TEST(PngFile, DamagedPngDataIsAFormatError) {
 }
 
 TEST(PngFile, OversizedImagesAreRefusedBeforeAllocating) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const struct {
         uint32_t width, height;
         const char* reason;
@@ -237,7 +226,7 @@ TEST(PngFile, OversizedImagesAreRefusedBeforeAllocating) {
 }
 
 TEST(PngFile, UnwritableTargetsAreStorageErrors) {
-    TempFolder dir;
+    TempFolder dir("png-file");
     const std::vector<uint8_t> pixels = Pattern(4, 4, 3);
     const std::string path = dir / "missing-folder/out.png";
     const std::string message =

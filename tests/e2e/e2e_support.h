@@ -1,9 +1,11 @@
 #pragma once
 
 // Running the programs of the build tree from end-to-end tests: a command to completion, a server in the
-// background, and the colour of a screenshot's pixels.
+// background, a folder per test, and the colour of a screenshot's pixels.
 
 #include "platform/io/png_file.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,21 @@ inline std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
+}
+
+// A fresh, empty folder for the running test, named after it: <temp>/<prefix>-<pid>-<test name>.
+inline fs::path FreshTestDir(const std::string& prefix) {
+    const fs::path dir =
+        fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 // Runs a shell command to its end; returns its exit code and, if asked, its output and errors together.
 inline int RunCommand(const std::string& command, std::string* output = nullptr) {
     std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -52,6 +70,11 @@ inline int RunCommand(const std::string& command, std::string* output = nullptr)
         *output = out;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs planetview with `environment` put before the command; returns its exit code.
+inline int RunViewer(const std::string& args, const std::string& environment = "") {
+    return RunCommand(environment + " " + PLANETVIEW + " " + args);
 }
 
 // A program run in the background with its output in a file, ended by SIGTERM.
@@ -107,25 +130,41 @@ private:
     fs::path logPath;
 };
 
-// `planet-tiles serve` on 127.0.0.1 with a port of the system's choosing.
+// `planet-tiles serve` on 127.0.0.1 with a port of the system's choosing, baking missing tiles from
+// `sources` when given.
 class TileServer {
 public:
-    TileServer(const fs::path& root, const fs::path& log)
-        : program({PLANET_TILES, "serve", "--root", root.string(), "--port", "0"}, log) {
+    TileServer(const fs::path& root, const fs::path& log, const fs::path& sources = {})
+        : program(Arguments(root, sources), log) {
         if (program.WaitFor("listening on http://127.0.0.1:")) {
             const std::string text = program.Log();
             const size_t at = text.find("127.0.0.1:") + 10;
-            url = "http://127.0.0.1:" + std::to_string(std::stoi(text.substr(at)));
+            port = std::stoi(text.substr(at));
+            url = "http://127.0.0.1:" + std::to_string(port);
         }
     }
 
     // Empty when the server did not come up.
     const std::string& Url() const { return url; }
+    // 0 when the server did not come up.
+    int Port() const { return port; }
     std::string Log() const { return program.Log(); }
+    // Exit code after SIGTERM.
+    int Stop() { return program.Stop(); }
 
 private:
+    static std::vector<std::string> Arguments(const fs::path& root, const fs::path& sources) {
+        std::vector<std::string> argv = {PLANET_TILES, "serve", "--root", root.string()};
+        if (!sources.empty()) {
+            argv.insert(argv.end(), {"--sources", sources.string()});
+        }
+        argv.insert(argv.end(), {"--port", "0"});
+        return argv;
+    }
+
     BackgroundProgram program;
     std::string url;
+    int port = 0;
 };
 
 struct Rgb {
