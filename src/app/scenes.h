@@ -4,7 +4,7 @@
 
 namespace planet {
 
-// Registers the application's scene builders: "Startup" and the planet scene "Scene-Tarrow".
+// Registers the application's scene builders: for now the planet scene "Scene-Tarrow".
 void RegisterScenes(const PlanetSceneOptions& planetScene);
 
 }  // namespace planet
