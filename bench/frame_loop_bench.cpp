@@ -79,7 +79,7 @@ void Build(Engine& engine, int count) {
 void BM_FrameLoop(benchmark::State& state) {
     Engine engine;
     engine.SetFixedDeltaTime(1.0 / 60.0);
-    engine.AddFrameStartHook([] {});
+    engine.SetPhaseHook(platform::FramePhase::DeviceInput, [] {});
     engine.SetRenderHook([](Engine&) {});
     Build(engine, static_cast<int>(state.range(0)));
     engine.RunFrames(120);  // warm up: every reused list reaches its size

@@ -119,7 +119,7 @@ public:
 
         engine = std::make_unique<platform::Engine>();
         engine->SetFixedDeltaTime(1.0 / 60.0);
-        engine->AddFrameStartHook([] { platform::Http::Pump(); });
+        engine->SetPhaseHook(platform::FramePhase::HttpPump, [] { platform::Http::Pump(); });
         platform::SceneObject& cameraObject = engine->CreateObject("Main Camera");
         cameraObject.SetTag(platform::Camera::MAIN_CAMERA_TAG);
         platform::Camera& camera = cameraObject.AddComponent<platform::Camera>();

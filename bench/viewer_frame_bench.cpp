@@ -232,7 +232,7 @@ void Build(Viewer& r) {
     r.engine = std::make_unique<platform::Engine>();
     r.engine->SetFixedDeltaTime(FIXED_DT);
     platform::InstallDeviceHooks(*r.engine);
-    r.engine->AddFrameStartHook([] { platform::Http::Pump(); });
+    r.engine->SetPhaseHook(platform::FramePhase::HttpPump, [] { platform::Http::Pump(); });
     r.InstallHooks();
     r.engine->LoadScene("Scene-Tarrow");
     Settle(r);

@@ -149,7 +149,7 @@ RunLog RunViewer(const fs::path& dataDir, PlanetServer& server, bool network) {
     {
         platform::Engine engine;
         engine.SetFixedDeltaTime(1.0 / 30.0);
-        engine.AddFrameStartHook([] { platform::Http::Pump(); });
+        engine.SetPhaseHook(platform::FramePhase::HttpPump, [] { platform::Http::Pump(); });
         platform::SceneObject& cameraObject = engine.CreateObject("Main Camera");
         cameraObject.SetTag(platform::Camera::MAIN_CAMERA_TAG);
         platform::Camera& camera = cameraObject.AddComponent<platform::Camera>();

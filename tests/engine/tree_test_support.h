@@ -167,7 +167,7 @@ public:
         platform::Log::SetQuiet(true);
         platform::Screen::SetSize(1280, 720);
         engine.SetFixedDeltaTime(1.0 / 30.0);
-        engine.AddFrameStartHook([] { platform::Http::Pump(); });
+        engine.SetPhaseHook(platform::FramePhase::HttpPump, [] { platform::Http::Pump(); });
         dataPath = folder.Path() / "data";
         streamingPath = folder.Path() / "streaming";
         std::filesystem::create_directories(dataPath);

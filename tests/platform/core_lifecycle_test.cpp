@@ -283,3 +283,42 @@ TEST(CoreLifecycle, RenderHookRunsAfterLateUpdateAndRelaysCameraNotifications) {
     EXPECT_EQ(journal, (Journal{"r:Create", "r:Enable", "r:Start", "r:Update", "r:LateUpdate",
                                 "pre:Main Camera", "draw", "post:Main Camera", "ui"}));
 }
+
+TEST(CoreLifecycle, PhaseHooksRunInPhaseOrderBeforeStartWhateverTheOrderTheyWereSet) {
+    using platform::FramePhase;
+    Journal journal;
+    Engine engine;
+    engine.CreateObject("r").AddComponent<Recorder>(journal, "r");
+    const std::vector<std::pair<FramePhase, std::string>> phases = {
+        {FramePhase::HttpPump, "http"},          {FramePhase::UiEvents, "ui-events"},
+        {FramePhase::ScriptedInput, "scripted"}, {FramePhase::WindowInput, "window"},
+        {FramePhase::DeviceInput, "device"},
+    };
+    for (const auto& [phase, name] : phases) {
+        engine.SetPhaseHook(phase, [&journal, name = name] { journal.push_back(name); });
+    }
+    // Setting a phase again replaces its hook rather than adding a second one.
+    engine.SetPhaseHook(FramePhase::WindowInput, [&] { journal.push_back("window-2"); });
+    journal.clear();
+    engine.RunFrame();
+    EXPECT_EQ(journal, (Journal{"device", "window-2", "scripted", "ui-events", "http", "r:Start", "r:Update",
+                                "r:LateUpdate"}));
+
+    engine.SetPhaseHook(FramePhase::ScriptedInput, {});
+    journal.clear();
+    engine.RunFrame();
+    EXPECT_EQ(journal, (Journal{"device", "window-2", "ui-events", "http", "r:Update", "r:LateUpdate"}));
+}
+
+TEST(CoreLifecycle, AThrowingPhaseHookIsLoggedAndTheLaterPhasesStillRun) {
+    using platform::FramePhase;
+    ErrorCapture errors;
+    Journal journal;
+    Engine engine;
+    engine.SetPhaseHook(FramePhase::WindowInput, [] { throw std::runtime_error("window lost"); });
+    engine.SetPhaseHook(FramePhase::UiEvents, [&] { journal.push_back("ui-events"); });
+    engine.SetPhaseHook(FramePhase::HttpPump, [&] { journal.push_back("http"); });
+    engine.RunFrame();
+    EXPECT_EQ(journal, (Journal{"ui-events", "http"}));
+    EXPECT_EQ(errors.Errors, (std::vector<std::string>{"window lost"}));
+}

@@ -48,6 +48,19 @@ void Engine::Invoke(Behaviour& behaviour, void (Behaviour::*step)(Params...), Ar
     Guarded([&] { (behaviour.*step)(std::forward<Args>(args)...); });
 }
 
+template <class... Params>
+void Engine::Broadcast(Reach reach, void (Behaviour::*step)(Params...),
+                       std::type_identity_t<Params>... args) {
+    std::vector<Behaviour*>& list = AcquireSnapshot();
+    list.assign(activeBehaviours.begin(), activeBehaviours.end());
+    for (Behaviour* behaviour : list) {
+        if (behaviour->enabledNotified && (reach == Reach::Enabled || behaviour->started)) {
+            Invoke(*behaviour, step, args...);
+        }
+    }
+    ReleaseSnapshot();
+}
+
 Engine::Engine()
     : activeScene(std::make_unique<Scene>("", *this)),
       keptScene(std::make_unique<Scene>("DontDestroyOnLoad", *this)),
@@ -392,8 +405,8 @@ void Engine::SetFixedDeltaTime(double seconds) {
     Time::SetFixedDeltaTime(seconds);
 }
 
-void Engine::AddFrameStartHook(std::function<void()> hook) {
-    frameStartHooks.push_back(std::move(hook));
+void Engine::SetPhaseHook(FramePhase phase, std::function<void()> hook) {
+    phaseHooks[static_cast<std::size_t>(phase)] = std::move(hook);
 }
 
 void Engine::SetRenderHook(Hook hook) {
@@ -422,27 +435,16 @@ void Engine::RunFrame() {
     }
     inFrame = true;
     Time::Advance();
-    for (std::size_t i = 0; i < frameStartHooks.size(); ++i) {
-        Guarded([&] { frameStartHooks[i](); });
+    for (const std::function<void()>& hook : phaseHooks) {
+        if (hook) {
+            Guarded(hook);
+        }
     }
     PerformPendingLoads();
     StartStep();
-
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified && behaviour->started) {
-            Invoke(*behaviour, &Behaviour::OnUpdate);
-        }
-    }
+    Broadcast(Reach::Started, &Behaviour::OnUpdate);
     routines.ResumeAfterUpdate();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified && behaviour->started) {
-            Invoke(*behaviour, &Behaviour::OnLateUpdate);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Started, &Behaviour::OnLateUpdate);
 
     if (renderHook) {
         Guarded([&] { renderHook(*this); });
@@ -476,47 +478,19 @@ int Engine::RunFrames(int count) {
 }
 
 void Engine::NotifyPreCull(Camera& camera) {
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified) {
-            Invoke(*behaviour, &Behaviour::OnPreCull, camera);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Enabled, &Behaviour::OnPreCull, camera);
 }
 
 void Engine::NotifyPostRender(Camera& camera) {
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified) {
-            Invoke(*behaviour, &Behaviour::OnPostRender, camera);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Enabled, &Behaviour::OnPostRender, camera);
 }
 
 void Engine::NotifyFocus(bool focused) {
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified) {
-            Invoke(*behaviour, &Behaviour::OnFocus, focused);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Enabled, &Behaviour::OnFocus, focused);
 }
 
 void Engine::NotifyPause(bool paused) {
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified) {
-            Invoke(*behaviour, &Behaviour::OnPause, paused);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Enabled, &Behaviour::OnPause, paused);
 }
 
 void Engine::Quit(int code) {
@@ -531,14 +505,7 @@ void Engine::Quit(int code) {
 
 void Engine::NotifyQuit() {
     quitNotified = true;
-    std::vector<Behaviour*>& list = AcquireSnapshot();
-    list.assign(activeBehaviours.begin(), activeBehaviours.end());
-    for (Behaviour* behaviour : list) {
-        if (behaviour->enabledNotified) {
-            Invoke(*behaviour, &Behaviour::OnQuit);
-        }
-    }
-    ReleaseSnapshot();
+    Broadcast(Reach::Enabled, &Behaviour::OnQuit);
 }
 
 }  // namespace platform

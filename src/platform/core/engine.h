@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -19,19 +21,34 @@ namespace platform {
 class Behaviour;
 class Camera;
 
+// The fixed steps at the start of a frame, in the order they run. Each holds at most one hook.
+enum class FramePhase {
+    // Forgets last frame's input events; sensors and the location service advance.
+    DeviceInput,
+    // The window's events of this frame.
+    WindowInput,
+    // The scripted input due in this frame: device events, and UI clicks queued for UiEvents.
+    ScriptedInput,
+    // The UI event system, after every input of the frame and before any behaviour sees it.
+    UiEvents,
+    // The one drain point of every download, before any behaviour looks at its requests.
+    HttpPump,
+};
+inline constexpr std::size_t FRAME_PHASE_COUNT = static_cast<std::size_t>(FramePhase::HttpPump) + 1;
+
 // Owns the scenes, the time and the frame loop. One frame (RunFrame):
 //   1. Time::Advance
-//   2. frame-start hooks, in the order added (input, HTTP pump)
+//   2. the phase hooks in FramePhase order, whatever the order they were set in: device input, window
+//      input, scripted input, UI events, HTTP pump
 //   3. scene loads requested on an earlier frame (LoadSceneAsync)
 //   4. start step: OnStart of behaviours enabled since, before their first update
 //   5. OnUpdate of every active and enabled behaviour (enable order), then routines waiting for the next
-//   frame,
-//      seconds, a condition or an operation
+//      frame, seconds, a condition or an operation
 //   6. OnLateUpdate
 //   7. render hook (the renderer calls NotifyPreCull / NotifyPostRender around each camera)
 //   8. UI hook
 //   9. end of frame: EndOfFrame waits, deferred destroys, a LoadScene called during the frame, OnQuit after
-//   Quit
+//      Quit
 // Behaviours enabled during a frame are started and updated from the next frame on.
 // The engine constructed last is Current(); it allocates nothing in steady-state frames.
 class Engine {
@@ -81,7 +98,8 @@ public:
     bool InFrame() const { return inFrame; }
     void SetFixedDeltaTime(double seconds);
 
-    void AddFrameStartHook(std::function<void()> hook);
+    // Replaces the hook of this phase; an empty function clears it.
+    void SetPhaseHook(FramePhase phase, std::function<void()> hook);
     void SetRenderHook(Hook hook);
     void SetUiHook(Hook hook);
     // For the renderer, around each camera: OnPreCull / OnPostRender of every active and enabled behaviour.
@@ -118,6 +136,11 @@ private:
     void PerformPendingLoads();
     void StartStep();
     void NotifyQuit();
+    // Which active behaviours a broadcast reaches: every enabled one, or only those already started.
+    enum class Reach { Enabled, Started };
+    // Calls `step` on a snapshot of the active behaviours, so callbacks may enable and disable others.
+    template <class... Params>
+    void Broadcast(Reach reach, void (Behaviour::*step)(Params...), std::type_identity_t<Params>... args);
     void RemovePendingStart(Behaviour& behaviour);
     void CollectBehaviours(SceneObject& root, std::vector<Behaviour*>& out);
     template <class... Params, class... Args>
@@ -152,7 +175,7 @@ private:
     std::string deferredLoad;
     bool hasDeferredLoad = false;
 
-    std::vector<std::function<void()>> frameStartHooks;
+    std::array<std::function<void()>, FRAME_PHASE_COUNT> phaseHooks;
     Hook renderHook;
     Hook uiHook;
 

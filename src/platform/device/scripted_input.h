@@ -16,7 +16,8 @@ public:
 // Per-frame input read from a JSON file (`--input FILE.json`; the format is in the README).
 // Taps, drags and pinches are expanded into per-frame touch events when the file is loaded; Apply feeds
 // the events of one frame into Input, Reachability and the location service, and queues UI clicks.
-// Call Apply from the frame-start hook, after Input::BeginFrame and the host's own events.
+// Call Apply in the engine's scripted-input phase, after Input::BeginFrame and the host's own events; the
+// UI-events phase of the same frame takes the clicks.
 class ScriptedInput {
 public:
     // Replaces any loaded script. Throws StorageError when the file cannot be read and ScriptedInputError

@@ -9,9 +9,11 @@
 namespace platform {
 
 void InstallDeviceHooks(Engine& engine) {
-    engine.AddFrameStartHook([] {
+    engine.SetPhaseHook(FramePhase::DeviceInput, [] {
         Input::BeginFrame();
         LocationService::Tick(Time::DeltaTime());
+    });
+    engine.SetPhaseHook(FramePhase::ScriptedInput, [] {
         if (ScriptedInput::IsLoaded()) {
             // Frame 1 of the engine is frame 0 of a script.
             ScriptedInput::Apply(static_cast<long>(Time::FrameCount() - 1));

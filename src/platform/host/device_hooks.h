@@ -4,9 +4,8 @@ namespace platform {
 
 class Engine;
 
-// Adds the frame-start hook that makes each frame's device state: forgets last frame's input events, lets the
-// location service advance, then feeds the scripted input due in this frame. Hosts add their own window
-// events through InputFeed after it.
+// Sets the device-input and scripted-input phases: each frame forgets last frame's input events and lets the
+// location service advance; after the host's window events it feeds the scripted input due in this frame.
 void InstallDeviceHooks(Engine& engine);
 
 }  // namespace platform

@@ -115,10 +115,8 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
         engine.SetFixedDeltaTime(*options.fixedDt);
     }
     InstallDeviceHooks(engine);
-    // Window input goes in after the frame's reset and the scripted input.
-    engine.AddFrameStartHook([&surface] { surface.FeedInput(); });
-    // The one drain point of every download, before any behaviour looks at its requests.
-    engine.AddFrameStartHook([] { Http::Pump(); });
+    engine.SetPhaseHook(FramePhase::WindowInput, [&surface] { surface.FeedInput(); });
+    engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
     engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
     engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
     engine.LoadScene(firstScene);

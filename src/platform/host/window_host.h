@@ -15,7 +15,7 @@ class Engine;
 // A resizable, high-DPI aware SDL2 window with an OpenGL 3.3 core context (ES 3.0 where that is all there
 // is), swapping with vsync where the driver allows. Events are polled between frames: closing the window
 // quits the engine, focus and minimising reach its focus and pause notifications at once, and input events
-// wait for FeedInput, which the frame-start hooks call after the frame's input state was reset.
+// wait for FeedInput, which the engine's window-input phase calls after the frame's input state was reset.
 class WindowHost {
 public:
     static constexpr const char* TITLE = "planetview";
