@@ -2,13 +2,13 @@
 // frame makes: sectors asking for queued sets, downloads in flight, sets going to and from the history.
 // None of these frames may allocate.
 
-#include "app/network_monitor.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
 #include "data/sector_file_item.h"
 #include "platform/core/log.h"
+#include "services/network_monitor.h"
 
 #include <benchmark/benchmark.h>
 

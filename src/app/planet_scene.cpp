@@ -1,6 +1,5 @@
 #include "app/planet_scene.h"
 
-#include "app/network_monitor.h"
 #include "app/planet_config.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_model.h"
@@ -21,6 +20,7 @@
 #include "platform/render/light.h"
 #include "platform/render/shader.h"
 #include "platform/render/text_mesh.h"
+#include "services/network_monitor.h"
 
 #include <algorithm>
 #include <array>

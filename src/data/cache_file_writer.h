@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sector_data_flags.h"
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "data/m2_texture_loader.h"
 
-#include "app/network_monitor.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
 #include "data/sector_file_item.h"
 #include "platform/core/errors.h"
+#include "services/network_monitor.h"
 
 #include <algorithm>
 

@@ -1,7 +1,5 @@
 #include "data/m2_texture_source.h"
 
-#include "app/message_box.h"
-#include "app/network_monitor.h"
 #include "data/m2_textures.h"
 #include "data/noise_texture.h"
 #include "data/sector_data_flags.h"
@@ -13,7 +11,8 @@
 #include "platform/core/random.h"
 #include "platform/io/http_request.h"
 #include "platform/render/texture2d.h"
-#include "platform/report/report.h"
+#include "services/network_monitor.h"
+#include "services/storage_failure.h"
 
 #include <turbojpeg.h>
 
@@ -28,12 +27,6 @@ constexpr int RequestTimeoutSeconds = 20;
 
 [[noreturn]] void ShouldNotBeHere() {
     throw platform::InternalError("should not be here");
-}
-
-// A platform failure around a storage step: reported and shown; the caller goes on.
-void StorageFailed(const std::exception& e) {
-    platform::Report::Exception(e);
-    M2TextureSource::ShowFileError(e.what());
 }
 
 // Checks that `bytes` starts a JPEG image the decoder will accept, reading only its header. Returns an
@@ -217,7 +210,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     try {
         record = FindRecord(t, readRecord);
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
         RecoverStream();
         return;
     }
@@ -226,7 +219,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     try {
         fileCache->AppendData(*record, data);
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
         RecoverStream();
         return;
     }
@@ -236,7 +229,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     try {
         fileCache->WriteHeader(*record);
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
         RecoverStream();
     }
     if (t.fileCacheItem != record && !HoldsRecord(*t.fileCacheItem, t._fptr)) {
@@ -337,7 +330,7 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
     try {
         fileCache->ReadData(*t.fileCacheItem, data);
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
         RecoverStream();
     }
 
@@ -439,17 +432,12 @@ void M2TextureSource::FlushCache() {
     try {
         fileCache->FlushCache();
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
     }
 }
 
 void M2TextureSource::ShowFileError(const std::string& description) {
-    const std::string nl = "\n";
-    MessageBox::ShowMessage("Local Storage Issue",
-                            "Unable to save data to Local Storage." + nl + nl +
-                                "Please, check there is enough space on your local storage." + nl + nl +
-                                "Error:" + description,
-                            "Ok", {}, {}, {}, {}, {}, {}, {}, false, platform::TextAnchor::MiddleCenter);
+    ShowStorageFailure(description);
 }
 
 std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
@@ -462,7 +450,7 @@ std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
             fileCache->ReadData(*t.fileCacheItem, data);
         }
     } catch (const platform::StorageError& e) {
-        StorageFailed(e);
+        ReportStorageFailure(e);
         RecoverStream();
     }
     const std::string path = "c:\\_dump\\tex_side" + std::to_string(t.side) + "_lod" + std::to_string(t.lod) +

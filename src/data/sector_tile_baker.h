@@ -2,7 +2,7 @@
 
 #include "data/planet_sources.h"
 #include "data/sector_data_flags.h"
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

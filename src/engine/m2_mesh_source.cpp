@@ -1,8 +1,8 @@
 #include "engine/m2_mesh_source.h"
 
 #include "data/m2_textures.h"
+#include "data/sector_key.h"
 #include "engine/m2_mesh.h"
-#include "engine/sector_key.h"
 #include "platform/core/errors.h"
 #include "platform/render/mesh.h"
 

@@ -20,9 +20,9 @@
 #include "platform/math/plane.h"
 #include "platform/render/atmosphere.h"
 #include "platform/render/camera.h"
-#include "platform/report/report.h"
 #include "platform/ui/text.h"
 #include "platform/xr/xr_runtime.h"
+#include "services/storage_failure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,11 +33,6 @@
 namespace planet {
 
 namespace {
-
-void StorageFailed(const platform::StorageError& e) {
-    platform::Report::Exception(e);
-    M2TextureSource::ShowFileError(e.what());
-}
 
 // A file URL for a local path, with everything but unreserved characters and separators percent-encoded.
 std::string FileUrl(const std::string& path) {
@@ -140,7 +135,7 @@ void M2Model::Create() {
             try {
                 platform::Files::WriteAllBytes(seedPath, cacheFileReq->Bytes());
             } catch (const platform::StorageError& e) {
-                StorageFailed(e);
+                ReportStorageFailure(e);
             }
         }
         cacheFileReq.reset();
@@ -185,7 +180,7 @@ void M2Model::Create() {
                 source.fileCache->OpenCache(headersFilename, seedPath, rgbFilenameBase, normalFilenameBase,
                                             specFilenameBase, nightFilenameBase, cloudsFilenameBase, -1);
             } catch (const platform::StorageError& e) {
-                StorageFailed(e);
+                ReportStorageFailure(e);
             }
         }
     }
@@ -203,7 +198,7 @@ void M2Model::LoadRoots() {
                 return;
             }
         } catch (const platform::StorageError& e) {
-            StorageFailed(e);
+            ReportStorageFailure(e);
         }
     }
     M2TextureSource::maxCreatePerFrame = ROOTS_CREATE_PER_FRAME;
@@ -386,7 +381,7 @@ void M2Model::Clear() {
         try {
             textureSource->fileCache->CloseCache();
         } catch (const platform::StorageError& e) {
-            StorageFailed(e);
+            ReportStorageFailure(e);
         }
     }
 }

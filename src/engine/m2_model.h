@@ -2,6 +2,7 @@
 
 #include "engine/m2_sector.h"
 #include "engine/m2_view.h"
+#include "engine/material_refresh.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/handle.h"
 
@@ -31,18 +32,12 @@ class M2Textures;
 // One planet's globe: seeds and opens its cache file, builds the six root sectors of the cube-sphere and,
 // once per frame, runs the view, the four sector passes and the texture loading queue. Only the active
 // model runs; a hidden one keeps its tree and goes on where it stopped.
-class M2Model : public platform::Behaviour {
+class M2Model : public platform::Behaviour, public MaterialRefresh {
 public:
     M2Model();
     ~M2Model() override;
     M2Model(const M2Model&) = delete;
     M2Model& operator=(const M2Model&) = delete;
-
-    // This frame's material refresh: the render object whose textures were applied longest ago, and its set.
-    static inline M2Object* objectToRandomResetTexture = nullptr;
-    static inline M2Textures* randomTextureToReset = nullptr;
-    // True at frame start; any material update during the frame clears it.
-    static inline bool randomTextureResetEnabled = false;
 
     // Scene values are marked "scene": the code never sets them.
     platform::Handle<CloudsphereVariant> cloudsphere2;  // scene; may be empty

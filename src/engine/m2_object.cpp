@@ -8,7 +8,7 @@
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh.h"
 #include "engine/m2_mesh_source.h"
-#include "engine/m2_model.h"
+#include "engine/material_refresh.h"
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
 #include "platform/core/scene_object.h"
@@ -311,7 +311,7 @@ void M2Object::MeshToObject(bool create) {
 }
 
 void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
-    M2Model::randomTextureResetEnabled = false;
+    MaterialRefresh::randomTextureResetEnabled = false;
     lastTextureReset = static_cast<float>(platform::Time::Now());
 
     const SurfaceIds& ids = Ids();

@@ -5,15 +5,15 @@
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
 #include "engine/m2_mesh_source.h"
-#include "engine/m2_model.h"
 #include "engine/m2_object.h"
 #include "engine/m2_object_cache.h"
 #include "engine/m2_sector_cache.h"
 #include "engine/m2_view.h"
+#include "engine/material_refresh.h"
 #include "platform/core/errors.h"
 #include "platform/math/matrix.h"
 #include "platform/math/plane.h"
-#include "platform/report/report.h"
+#include "services/storage_failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +122,7 @@ void M2Sector::ReadRecord() {
             fileCache->AppendHeader(fileCacheItem);
         }
     } catch (const platform::StorageError& e) {
-        platform::Report::Exception(e);
-        M2TextureSource::ShowFileError(e.what());
+        ReportStorageFailure(e);
     }
 }
 
@@ -359,13 +358,13 @@ namespace {
 
 // The render object whose textures were applied longest ago becomes this frame's refresh candidate.
 void OfferRefreshCandidate(M2Object* object, M2Textures* used) {
-    if (used == nullptr || object == nullptr || !M2Model::randomTextureResetEnabled) {
+    if (used == nullptr || object == nullptr || !MaterialRefresh::randomTextureResetEnabled) {
         return;
     }
-    M2Object* candidate = M2Model::objectToRandomResetTexture;
+    M2Object* candidate = MaterialRefresh::objectToRandomResetTexture;
     if (candidate == nullptr || object->lastTextureReset < candidate->lastTextureReset) {
-        M2Model::objectToRandomResetTexture = object;
-        M2Model::randomTextureToReset = used;
+        MaterialRefresh::objectToRandomResetTexture = object;
+        MaterialRefresh::randomTextureToReset = used;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "engine/m2_view.h"
 
-#include "navigation/ulvex_engine.h"
 #include "platform/core/transform.h"
 #include "platform/device/screen.h"
 #include "platform/math/matrix.h"
 #include "platform/render/camera.h"
 #include "platform/xr/xr_runtime.h"
+#include "services/viewer_settings.h"
 
 #include <glm/matrix.hpp>
 
@@ -34,8 +34,8 @@ void M2View::UpdateView(const platform::Camera& camera, const glm::quat& eyeRot,
     for (int column = 0; column < 4; ++column) {
         w[column][2] = -w[column][2];
     }
-    if (platform::XrRuntime::IsRunning() && UlvexEngine::IsVrModeEnabled() &&
-        !UlvexEngine::IsStartupAnimationActive()) {
+    if (platform::XrRuntime::IsRunning() && ViewerSettings::IsVrModeEnabled() &&
+        !ViewerSettings::IsStartupAnimationActive()) {
         w = glm::inverse(platform::TRS(camera.Transform().Position(), eyeRot, glm::vec3(1.0f)));
     }
     localToCameraMatrix = w * model.LocalToWorldMatrix();

@@ -10,24 +10,6 @@
 
 namespace planet {
 
-float UlvexEngine::CameraAltitude() {
-    if (vrModeEnabled) {
-        switch (orbitalDistance) {
-            case PlanetOrbitalDistance::Near:
-                return CameraAltitudeNear;
-            case PlanetOrbitalDistance::Middle:
-                return CameraAltitudeMiddle;
-            case PlanetOrbitalDistance::Far:
-                return CameraAltitudeFar;
-        }
-    }
-    return cameraAltitude;
-}
-
-void UlvexEngine::CameraAltitude(float kilometres) {
-    cameraAltitude = platform::Clamp(kilometres, CameraAltitudeNear, CameraAltitudeFar);
-}
-
 glm::vec2 UlvexEngine::CartesianToPolar(const glm::vec3& point) {
     const float a = std::atan2(-point.y, std::sqrt(point.x * point.x + point.z * point.z));
     const float b = std::atan2(point.x, point.z);
@@ -36,16 +18,6 @@ glm::vec2 UlvexEngine::CartesianToPolar(const glm::vec3& point) {
 
 glm::vec3 UlvexEngine::PolarToCartesian(float lat, float lon) {
     return platform::Euler(lat, lon, 0.0f) * glm::vec3(0.0f, 0.0f, 1.0f);
-}
-
-void UlvexEngine::ResetSettings() {
-    planetRotationEnabled = false;
-    rotationSpeed = PlanetRotationSpeed::Slow;
-    orbitalDistance = PlanetOrbitalDistance::Near;
-    menuVisible = false;
-    planetStartupAnimation = false;
-    vrModeEnabled = false;
-    cameraAltitude = CameraAltitudeNear;
 }
 
 void UlvexEngine::OnCreate() {

@@ -3,9 +3,11 @@
 #include "texture_test_support.h"
 
 #include "platform/render/texture2d.h"
+#include "services/message_box_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace planet {
@@ -195,12 +197,22 @@ TEST_P(FailedDownload, IsNotStoredAndStartsAgain) {
     planet.server.ClearRequests();
 
     LogCapture log;
+    planet_testing::MessageBoxRecorder recorder;
     planet.Frame({0});
     EXPECT_EQ(planet.records[0].datafptr, -1);
     EXPECT_EQ(planet.source.fileCache->ftotal, end);
     EXPECT_FALSE(planet.StoredData(0)[0].has_value());
     EXPECT_EQ(log.Count("loading error[" + planet.server.Base("night") + "side0_lod8_x0_y0.raw.jpg?t="), 1);
-    EXPECT_EQ(log.Count("Network loading error"), 1);
+    // The dialog names the error the log names.
+    ASSERT_EQ(recorder.Count("Network Issue"), 1);
+    const auto logged = std::find_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+        return line.find("loading error[") != std::string::npos;
+    });
+    ASSERT_NE(logged, log.Lines().end());
+    const std::string error = logged->substr(logged->find("] : ") + 4);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(recorder.Requests()[0].message.ends_with("\n\nError:" + error))
+        << recorder.Requests()[0].message;
     // Retried at once, with new requests.
     EXPECT_TRUE(TestPlanet::Queued(0)->loading);
     TestPlanet::WaitForDownloads();

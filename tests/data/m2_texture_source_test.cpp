@@ -5,6 +5,7 @@
 #include "data/noise_texture.h"
 #include "platform/core/errors.h"
 #include "platform/render/texture2d.h"
+#include "services/message_box_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,12 +125,13 @@ TEST(TextureSource, DefaultTexturesHaveTheirColoursAndFormats) {
 }
 
 TEST(TextureSource, ShowFileErrorShowsTheStorageMessage) {
-    LogCapture log;
+    planet_testing::MessageBoxRecorder recorder;
     M2TextureSource::ShowFileError("disk full");
-    EXPECT_EQ(
-        log.Count("Local Storage Issue: Unable to save data to Local Storage.\n\nPlease, check there is "
-                  "enough space on your local storage.\n\nError:disk full"),
-        1);
+    ASSERT_EQ(recorder.Requests().size(), 1u);
+    EXPECT_EQ(recorder.Requests()[0].title, "Local Storage Issue");
+    EXPECT_EQ(recorder.Requests()[0].message,
+              "Unable to save data to Local Storage.\n\nPlease, check there is enough space on your local "
+              "storage.\n\nError:disk full");
 }
 
 TEST(TextureSource, PresentLayersOnlyAreRequestedStoredAndCreated) {
@@ -285,9 +287,9 @@ TEST(TextureSource, AFailedAppendIsShownAndTheCacheStaysUsable) {
     // Writing past the current end fails as a full storage would.
     {
         FileSizeLimit limit(end);
-        LogCapture log;
+        planet_testing::MessageBoxRecorder recorder;
         planet.Frame({0});
-        EXPECT_EQ(log.Count("MessageBox: Local Storage Issue"), 1);
+        EXPECT_EQ(recorder.Count("Local Storage Issue"), 1);
     }
     EXPECT_EQ(planet.records[0].datafptr, -1);
     EXPECT_EQ(planet.source.fileCache->ftotal, end);

@@ -3,7 +3,7 @@
 #include "synthetic_planet.h"
 
 #include "data/sector_file_item.h"
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

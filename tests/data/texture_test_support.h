@@ -3,7 +3,6 @@
 // Test fixtures shared by the texture set, loading queue and texture source tests: small JPEG images, a
 // cache file of six root records written byte by byte, and a loopback texture server.
 
-#include "app/network_monitor.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
@@ -12,6 +11,7 @@
 #include "data/sector_file_item.h"
 #include "platform/core/log.h"
 #include "platform/io/http_request.h"
+#include "services/network_monitor.h"
 
 #include <httplib.h>
 #include <turbojpeg.h>

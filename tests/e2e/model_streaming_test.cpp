@@ -2,7 +2,6 @@
 // loopback server, a camera descends over one place for a few hundred fixed-step frames, and a second run
 // without network is served from the cache file the first one filled.
 
-#include "app/network_monitor.h"
 #include "data/cache_file_builder.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
@@ -17,6 +16,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/texture2d.h"
 #include "platform/ui/text.h"
+#include "services/network_monitor.h"
 
 #include <httplib.h>
 

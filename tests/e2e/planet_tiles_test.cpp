@@ -3,18 +3,18 @@
 
 #include "data/synthetic_planet.h"
 
-#include "app/network_monitor.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
 #include "data/sector_file_item.h"
+#include "data/sector_key.h"
 #include "e2e/e2e_support.h"
-#include "engine/sector_key.h"
 #include "platform/core/log.h"
 #include "platform/io/http_request.h"
 #include "platform/render/texture2d.h"
+#include "services/network_monitor.h"
 
 #include <httplib.h>
 #include <netinet/in.h>

@@ -6,6 +6,7 @@
 #include "platform/io/file_stream.h"
 #include "platform/render/atmosphere.h"
 #include "platform/ui/text.h"
+#include "services/message_box_recorder.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>
@@ -285,8 +286,8 @@ TEST_F(ModelTest, FocusPauseAndQuitFlushAndNothingRunsAfterQuit) {
     M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
     world.Frames(2);
     ASSERT_TRUE(model.rootsLoaded);
-    LogCapture log;
-    const auto flushes = [&log] { return log.Count("Local Storage Issue"); };
+    planet_testing::MessageBoxRecorder recorder;
+    const auto flushes = [&recorder] { return recorder.Count("Local Storage Issue"); };
     {
         FailingFlush failing(model);
         world.engine.NotifyFocus(false);
@@ -314,7 +315,7 @@ TEST_F(ModelTest, FocusPauseAndQuitFlushAndNothingRunsAfterQuit) {
 TEST_F(ModelTest, AStorageErrorOnOpeningIsReportedAndTheModelWaits) {
     Seed("earth.cache");
     world.PlaceCamera(3.0);
-    LogCapture log;
+    planet_testing::MessageBoxRecorder recorder;
     M2Model* model = nullptr;
     {
         // Another opener holds the file's lock.
@@ -322,7 +323,7 @@ TEST_F(ModelTest, AStorageErrorOnOpeningIsReportedAndTheModelWaits) {
                                     platform::FileMode::OpenExisting);
         model = &world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
         world.Frames(2);
-        EXPECT_GE(log.Count("Local Storage Issue"), 1);
+        EXPECT_GE(recorder.Count("Local Storage Issue"), 1);
         EXPECT_TRUE(model->rootSectors.has_value());
     }
     // Without the cache the roots get no records; once the lock is gone the next attempt opens the file.

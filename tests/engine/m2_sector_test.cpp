@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/io/file_stream.h"
 #include "platform/render/texture2d.h"
+#include "services/message_box_recorder.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ namespace planet {
 namespace {
 
 using tree_testing::HEADER_ONLY;
-using tree_testing::LogCapture;
 using tree_testing::MakeJpeg;
 using tree_testing::TempFolder;
 using tree_testing::TestSources;
@@ -315,10 +315,10 @@ TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
     // A stream that is not open: every read fails as storage does.
     platform::FileStream broken;
     cache.bstream.Attach(&broken);
-    LogCapture log;
+    planet_testing::MessageBoxRecorder recorder;
     root->SplitSector();
     cache.bstream.Attach(cache.stream.get());
-    EXPECT_EQ(log.Count("Local Storage Issue"), 4);
+    EXPECT_EQ(recorder.Count("Local Storage Issue"), 4);
     for (int i = 0; i < 4; ++i) {
         const M2Sector* child = root->Child(i);
         EXPECT_EQ(child->lod, 1);

@@ -5,7 +5,6 @@
 
 #include "../data/cache_file_builder.h"
 #include "../data/texture_test_support.h"
-#include "app/network_monitor.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures_cache.h"
@@ -22,6 +21,7 @@
 #include "platform/io/paths.h"
 #include "platform/render/camera.h"
 #include "platform/render/shader.h"
+#include "services/network_monitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/planet_sources.h"
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include <array>
 #include <atomic>

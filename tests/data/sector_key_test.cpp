@@ -1,4 +1,4 @@
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include "engine/m2_mesh_source.h"
 

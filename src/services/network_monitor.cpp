@@ -1,8 +1,8 @@
-#include "app/network_monitor.h"
+#include "services/network_monitor.h"
 
-#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/io/reachability.h"
+#include "services/message_box.h"
 
 namespace planet {
 
@@ -30,7 +30,12 @@ void NetworkMonitor::UpdateConnectionIconVisibility() {
 }
 
 void NetworkMonitor::ShowNetworkLoadingError(const std::string& description) {
-    platform::Log::Error("Network loading error: " + description);
+    const std::string nl = "\n";
+    MessageBox::ShowMessage("Network Issue",
+                            "Unable to load data from the Internet." + nl + nl +
+                                "Please, check your wifi/mobile connectivity." + nl + nl +
+                                "Error:" + description,
+                            "Ok", {}, {}, {}, {}, {}, {}, {}, false, platform::TextAnchor::MiddleCenter);
 }
 
 }  // namespace planet

@@ -1,4 +1,4 @@
-#include "engine/sector_key.h"
+#include "data/sector_key.h"
 
 #include <glm/geometric.hpp>
 

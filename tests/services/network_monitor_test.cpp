@@ -1,7 +1,8 @@
-#include "app/network_monitor.h"
+#include "services/network_monitor.h"
 
 #include "platform/core/engine.h"
 #include "platform/io/reachability.h"
+#include "services/message_box_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,21 @@ TEST(NetworkMonitor, AvailabilityFollowsReachabilityAndMode) {
     Reachability::Set(NetworkReachability::ReachableViaLocalAreaNetwork);
     NetworkMonitor::WifiOnly(false);
     NetworkMonitor::Available(false);
+}
+
+TEST(NetworkMonitor, ALoadingErrorShowsTheNetworkIssueWithTheErrorRightAfterErrorColon) {
+    planet_testing::MessageBoxRecorder recorder;
+    NetworkMonitor::ShowNetworkLoadingError("Timeout was reached");
+    ASSERT_EQ(recorder.Requests().size(), 1u);
+    const auto& request = recorder.Requests()[0];
+    EXPECT_EQ(request.title, "Network Issue");
+    EXPECT_EQ(request.message,
+              "Unable to load data from the Internet.\n\nPlease, check your wifi/mobile connectivity.\n\n"
+              "Error:Timeout was reached");
+    EXPECT_EQ(request.buttonTexts, (std::array<std::string, 4>{"Ok", "", "", ""}));
+    EXPECT_FALSE(request.buttonActions[0]);
+    EXPECT_FALSE(request.largeDialog);
+    EXPECT_EQ(request.textAnchor, platform::TextAnchor::MiddleCenter);
 }
 
 }  // namespace

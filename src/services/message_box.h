@@ -2,6 +2,7 @@
 
 #include "platform/render/text_anchor.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,24 @@ public:
                             const std::string& lastButtonText = {}, Action lastButtonAction = {},
                             bool largeDialog = false,
                             platform::TextAnchor textAnchor = platform::TextAnchor::MiddleCenter);
+
+    // One ShowMessage call as it was made, buttons in the order default, second, third, last.
+    struct Request {
+        std::string title;
+        std::string message;
+        std::array<std::string, 4> buttonTexts;
+        std::array<Action, 4> buttonActions;
+        bool largeDialog = false;
+        platform::TextAnchor textAnchor = platform::TextAnchor::MiddleCenter;
+    };
+    using RequestObserver = std::function<void(const Request&)>;
+
+    // Tests only: sees every ShowMessage request before the dialog handles it, shown or dropped. An empty
+    // observer removes it; returns the one it replaces.
+    static RequestObserver SetRequestObserver(RequestObserver observer);
+
+private:
+    static inline RequestObserver requestObserver;
 };
 
 }  // namespace planet

@@ -27,7 +27,7 @@ public:
     void OnUpdate() override;
     void UpdateConnectionIconVisibility();
 
-    // A texture download failed. Logged until the "Network Issue" dialog is wired in.
+    // A texture download failed: the "Network Issue" message with `description` after "Error:".
     static void ShowNetworkLoadingError(const std::string& description);
 
 private:
