@@ -1,0 +1,60 @@
+# Fails when a file in src/ or tools/ includes a folder it must not: an include may point to its own folder
+# or to one beneath it in
+#   main.cpp > app > vr > navigation > engine > data > services > platform
+# and tools/planet-tiles may include everything but app.
+#   cmake -DROOT=<source folder> -P cmake/check_includes.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(layers app vr navigation engine data services platform)
+set(allowed_main ${layers})
+set(allowed_planet-tiles planet-tiles vr navigation engine data services platform)
+set(rest ${layers})
+foreach(layer IN LISTS layers)
+    set(allowed_${layer} ${rest})
+    list(POP_FRONT rest)
+endforeach()
+
+file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/tools/*.h"
+     "${ROOT}/tools/*.cpp")
+list(SORT files)
+set(faults 0)
+foreach(file IN LISTS files)
+    if(file STREQUAL "src/main.cpp")
+        set(from main)
+    elseif(file MATCHES "^(src|tools)/([^/]+)/")
+        set(from ${CMAKE_MATCH_2})
+    else()
+        message(SEND_ERROR "${file}: not in a folder of the picture")
+        math(EXPR faults "${faults} + 1")
+        continue()
+    endif()
+    if(NOT DEFINED allowed_${from})
+        message(SEND_ERROR "${file}: folder '${from}' has no line in the table")
+        math(EXPR faults "${faults} + 1")
+        continue()
+    endif()
+    file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+        string(REGEX MATCH "\"([^\"]*)\"" quoted "${line}")
+        set(path "${CMAKE_MATCH_1}")
+        # Every include names its folder from src/ or tools/: a bare or relative path would slip past.
+        if(NOT path MATCHES "^([^/.][^/]*)/")
+            message(SEND_ERROR "${file}: #include \"${path}\": name the folder (src/ or tools/ relative)")
+            math(EXPR faults "${faults} + 1")
+            continue()
+        endif()
+        set(to ${CMAKE_MATCH_1})
+        if(NOT to IN_LIST allowed_${from})
+            list(JOIN allowed_${from} ", " may)
+            message(SEND_ERROR "${file}: #include \"${path}\": ${from} may include only ${may}")
+            math(EXPR faults "${faults} + 1")
+        endif()
+    endforeach()
+endforeach()
+
+list(LENGTH files checked)
+if(faults GREATER 0)
+    message(FATAL_ERROR "${faults} include(s) against the folder picture in ${checked} files")
+endif()
+message(STATUS "includes of ${checked} files point down the folder picture")
