@@ -142,13 +142,16 @@ TEST_F(ScriptedInputTest, SimpleEventsReachTheirTargets) {
     Gyro::SetEnabled(true);
     EXPECT_EQ(Gyro::Attitude(), glm::quat(0.9f, 0.1f, 0.2f, 0.3f));
     Gyro::SetEnabled(false);
-    std::vector<std::string> clicks;
+    std::vector<ScriptedClick> clicks;
     ScriptedInput::TakePendingClicks(clicks);
     EXPECT_TRUE(clicks.empty());
     Frame(2);
     EXPECT_EQ(Input::MouseScrollWheel(), 0.0f);
     ScriptedInput::TakePendingClicks(clicks);
-    EXPECT_EQ(clicks, (std::vector<std::string>{"NormalButton", "Yes"}));
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].Path, "NormalButton");
+    EXPECT_EQ(clicks[1].Path, "Yes");
+    EXPECT_NE(clicks[1].Where.find("(frame 2)"), std::string::npos) << clicks[1].Where;
     ScriptedInput::TakePendingClicks(clicks);
     EXPECT_TRUE(clicks.empty());
     EXPECT_EQ(Reachability::Current(), NetworkReachability::NotReachable);

@@ -74,7 +74,8 @@ struct Script {
     glm::vec2 reference{0.0f};
     std::vector<Action> actions;
     size_t next = 0;
-    std::vector<std::string> pendingClicks;
+    std::string sourceName;
+    std::vector<ScriptedClick> pendingClicks;
 };
 
 Script& Current() {
@@ -508,7 +509,8 @@ void Feed(Script& s, const Action& a) {
             break;
         case ActionKind::Click:
             Log::Debug("scripted click on " + a.text);
-            s.pendingClicks.push_back(a.text);
+            s.pendingClicks.push_back({a.text, s.sourceName + ": events[" + std::to_string(a.source) +
+                                                   "] (frame " + std::to_string(a.frame) + ")"});
             break;
         case ActionKind::Network:
             Reachability::Set(a.network);
@@ -576,6 +578,7 @@ void ScriptedInput::Parse(std::string_view text, const std::string& sourceName) 
                      [](const Action& a, const Action& b) { return a.frame < b.frame; });
     CheckTouchSequences(sourceName, script.actions);
     script.loaded = true;
+    script.sourceName = sourceName;
     script.pendingClicks.reserve(8);
     Current() = std::move(script);
     Log::Info("scripted input " + sourceName + ": " + std::to_string(events->size()) + " events");
@@ -589,7 +592,7 @@ void ScriptedInput::Apply(long frameIndex) {
     }
 }
 
-void ScriptedInput::TakePendingClicks(std::vector<std::string>& out) {
+void ScriptedInput::TakePendingClicks(std::vector<ScriptedClick>& out) {
     out.clear();
     out.swap(Current().pendingClicks);
 }

@@ -13,6 +13,14 @@ public:
     explicit ScriptedInputError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A click due on a UI object: a name or a path of names ("Menu/Earth/NormalModeButton"), and where the
+// event stands in its file, for messages.
+struct ScriptedClick {
+    std::string Path;
+    // "FILE: events[INDEX] (frame N)"
+    std::string Where;
+};
+
 // Per-frame input read from a JSON file (`--input FILE.json`; the format is in the README).
 // Taps, drags and pinches are expanded into per-frame touch events when the file is loaded; Apply feeds
 // the events of one frame into Input, Reachability and the location service, and queues UI clicks.
@@ -27,8 +35,8 @@ public:
     static void Parse(std::string_view json, const std::string& sourceName);
     // Feeds every event due at or before frameIndex (0 is the first frame) that has not been fed yet.
     static void Apply(long frameIndex);
-    // Moves the names of the UI objects to click, oldest first, into out (which is cleared first).
-    static void TakePendingClicks(std::vector<std::string>& out);
+    // Moves the UI clicks fed so far, oldest first, into out (which is cleared first).
+    static void TakePendingClicks(std::vector<ScriptedClick>& out);
 
     static bool IsLoaded();
     // The last frame with an event, or -1 without a script.

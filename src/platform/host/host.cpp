@@ -21,6 +21,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/shader.h"
 #include "platform/report/report.h"
+#include "platform/ui/event_system.h"
 
 #include <chrono>
 #include <exception>
@@ -116,6 +117,7 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
     }
     InstallDeviceHooks(engine);
     engine.SetPhaseHook(FramePhase::WindowInput, [&surface] { surface.FeedInput(); });
+    engine.SetPhaseHook(FramePhase::UiEvents, [&engine] { EventSystem::Update(engine); });
     engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
     engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
     engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+
+class Texture2D;
+
+// One FreeType face whose glyphs are rasterised on first use, at whatever pixel size they are asked for,
+// into one Alpha8 atlas of UI_ATLAS_SIZE pixels (its lower-left texels white). When the atlas is full it is
+// cleared and Generation moves on, so cached layouts know to ask again. Metrics in pixels, y up. CPU only.
+// Main thread only.
+class Font {
+public:
+    static constexpr int MIN_PIXEL_SIZE = 4;
+    static constexpr int MAX_PIXEL_SIZE = 256;
+    static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    struct Glyph {
+        float Advance = 0.0f;
+        // The bitmap's box relative to the pen on the baseline.
+        int Left = 0;
+        int Bottom = 0;
+        int Width = 0;
+        int Height = 0;
+        float U0 = 0.0f;
+        float V0 = 0.0f;
+        float U1 = 0.0f;
+        float V1 = 0.0f;
+    };
+    struct Metrics {
+        float LineHeight = 0.0f;
+        float Ascender = 0.0f;
+        float Descender = 0.0f;
+    };
+
+    // DejaVu Sans, loaded on first use; a font that cannot be loaded is logged once and draws nothing.
+    static Font& Default();
+    // Throws std::runtime_error naming the file when FreeType cannot load it.
+    explicit Font(const std::string& path);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    bool IsLoaded() const;
+    // Sizes are clamped to MIN_PIXEL_SIZE..MAX_PIXEL_SIZE. A code point the font lacks gives its
+    // missing-glyph box.
+    const Glyph& Get(char32_t codepoint, int pixelSize);
+    float Kerning(char32_t left, char32_t right, int pixelSize);
+    Metrics GetMetrics(int pixelSize);
+
+    const std::shared_ptr<Texture2D>& Texture() const { return texture; }
+    uint64_t Generation() const { return generation; }
+
+private:
+    struct Face;
+    Font();
+    void ClearAtlas();
+    bool Place(int width, int height, int& x, int& y);
+    void UseSize(int pixelSize);
+
+    std::unique_ptr<Face> face;
+    std::shared_ptr<Texture2D> texture;
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    std::unordered_map<int, Metrics> metrics;
+    int currentSize = 0;
+    uint64_t generation = 1;
+    int shelfX = 0;
+    int shelfY = 0;
+    int shelfHeight = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/ui/rect.h"
+
+#include <vector>
+
+namespace platform {
+
+class Canvas;
+class Engine;
+class Graphic;
+class SceneObject;
+
+// The layout of every shown canvas root of the engine's scenes (the active scene, then the kept one): rects
+// from the canvas down, in hierarchy order, skipping hidden objects; optionally the canvases' draw lists.
+// The event step runs it before hit testing and the UI pass again before drawing. Allocates nothing once
+// its lists have grown to the UI's size.
+class UiLayout {
+public:
+    struct HitTarget {
+        Graphic* Target = nullptr;
+        // Screen pixels.
+        Rect ScreenRect;
+        // Where a scroll list's viewport cuts the target; equal to ScreenRect when nothing does.
+        Rect Visible;
+    };
+
+    static void Run(Engine& engine, bool buildDrawLists);
+    // Shown canvases of the last run, bottom first: by sorting order, then scene order.
+    static const std::vector<Canvas*>& Canvases();
+    // Raycast targets on shown screen-overlay canvases of the last run, bottom first.
+    static const std::vector<HitTarget>& HitTargets();
+    // Counts runs; RectTransform::LayoutStamp tells which run last laid a rect out.
+    static unsigned long Stamp();
+    // Forgets the lists (tests).
+    static void Reset();
+};
+
+}  // namespace platform
