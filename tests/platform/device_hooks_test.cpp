@@ -59,11 +59,15 @@ TEST_F(DeviceHooksTest, TheUiEventsPhaseSeesTheWholeInputOfItsFrame) {
         }
     });
     std::vector<UiFrame> seen;
-    std::vector<std::string> clicks;
+    std::vector<ScriptedClick> clicks;
     engine.SetPhaseHook(FramePhase::UiEvents, [&] {
         ScriptedInput::TakePendingClicks(clicks);
+        std::vector<std::string> paths;
+        for (const ScriptedClick& c : clicks) {
+            paths.push_back(c.Path);
+        }
         seen.push_back(
-            {Time::FrameCount(), clicks, Input::GetKeyDown(Key::G), Input::GetKeyDown(Key::Escape)});
+            {Time::FrameCount(), paths, Input::GetKeyDown(Key::G), Input::GetKeyDown(Key::Escape)});
     });
     engine.RunFrames(3);
     EXPECT_EQ(seen, (std::vector<UiFrame>{
