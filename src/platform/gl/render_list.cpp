@@ -63,7 +63,7 @@ bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, floa
     return true;
 }
 
-void RenderList::Collect(const Camera& camera, Material* lineMaterial, Material* textMaterial,
+void RenderList::Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
                          GlyphAtlas* atlas) {
     items_.clear();
     lineVertices_.clear();
@@ -71,7 +71,7 @@ void RenderList::Collect(const Camera& camera, Material* lineMaterial, Material*
     textVertices_.clear();
     textIndices_.clear();
     view_ = camera.WorldToCameraMatrix();
-    projection_ = camera.ProjectionMatrix();
+    projection_ = camera.ProjectionMatrix(aspect);
     viewProjection_ = projection_ * view_;
     eye_ = glm::vec3(glm::inverse(view_)[3]);
     const uint32_t mask = camera.CullingMask();

@@ -54,8 +54,9 @@ public:
     static constexpr int TRANSPARENT_QUEUE = 2500;
 
     // `lineMaterial` and `textMaterial` stand in for lines without a material and for all text; without
-    // an atlas no text is collected.
-    void Collect(const Camera& camera, Material* lineMaterial, Material* textMaterial, GlyphAtlas* atlas);
+    // an atlas no text is collected. `aspect` is the viewport's, for a camera that sets none.
+    void Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
+                 GlyphAtlas* atlas);
 
     const std::vector<DrawItem>& Items() const { return items_; }
     const glm::mat4& View() const { return view_; }

@@ -150,7 +150,12 @@ void Camera::ResetWorldToCameraMatrix() {
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {
-    return glm::perspectiveRH_NO(glm::radians(fieldOfView_), Aspect(), nearClip_, farClip_);
+    return ProjectionMatrix(Aspect());
+}
+
+glm::mat4 Camera::ProjectionMatrix(float viewportAspect) const {
+    const float aspect = aspect_ > 0.0f ? aspect_ : viewportAspect;
+    return glm::perspectiveRH_NO(glm::radians(fieldOfView_), aspect, nearClip_, farClip_);
 }
 
 }  // namespace platform

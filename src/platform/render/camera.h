@@ -29,7 +29,8 @@ public:
     // Every live camera in creation order, enabled or not; the renderer filters and orders by Depth.
     static const std::vector<Camera*>& All() { return ComponentRegistry<Camera>::All(); }
 
-    // Size in pixels of what cameras render into; the host sets it when the window changes.
+    // Size in pixels of the screen, which Aspect() and ProjectionMatrix() follow; the host sets it when the
+    // window changes. The renderer does not read it: it projects into each viewport with that one's aspect.
     static void SetTargetSize(int width, int height);
     static int TargetWidth();
     static int TargetHeight();
@@ -66,6 +67,8 @@ public:
     void ResetWorldToCameraMatrix();
     // Perspective from the field of view, aspect and clip planes.
     glm::mat4 ProjectionMatrix() const;
+    // As ProjectionMatrix, with `viewportAspect` where no aspect was set.
+    glm::mat4 ProjectionMatrix(float viewportAspect) const;
 
     // Grows on every change of the settings above (the transform has its own).
     uint64_t Version() const { return version_; }

@@ -1,0 +1,72 @@
+#include "platform/gl/gl_scene_pass.h"
+
+#include "platform/gl/gl_mesh_cache.h"
+#include "platform/render/viewport.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+namespace platform {
+
+GlScenePass::GlScenePass(GlMeshCache& meshCache, GlMaterialBinder& materials)
+    : meshes(meshCache), binder(materials) {}
+
+void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view,
+                         GlFrameStats& stats) {
+    list.Collect(camera, viewport.Aspect(), lines.DefaultMaterial(), text.TextMaterial(), text.Font());
+    view.ViewProjection = list.ViewProjection();
+    view.CameraPosition = list.Eye();
+    lines.Upload(list);
+    text.Upload(list);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    binder.Reset();
+    for (const DrawItem& item : list.Items()) {
+        Draw(item, view, stats);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    binder.Reset();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void GlScenePass::Draw(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {
+    GlProgram& program = binder.ProgramFor(*item.Material);
+    if (program.Id() == 0) {
+        return;
+    }
+    GLsizei count = 0;
+    const void* offset = nullptr;
+    switch (item.Kind) {
+        case DrawKind::Mesh:
+        case DrawKind::Haze:
+        case DrawKind::Shell: {
+            const GlMesh* mesh = meshes.Get(*item.Mesh);
+            if (mesh == nullptr) {
+                return;
+            }
+            glBindVertexArray(mesh->VertexArray);
+            count = mesh->IndexCount;
+            break;
+        }
+        case DrawKind::Line:
+        case DrawKind::Text:
+            glBindVertexArray(item.Kind == DrawKind::Line ? lines.VertexArray() : text.VertexArray());
+            count = static_cast<GLsizei>(item.Count);
+            offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(item.First) * sizeof(uint32_t));
+            break;
+    }
+    if (count == 0) {
+        return;
+    }
+    binder.Bind(program, *item.Material, item.Queue, item.Mirrored, *item.ObjectToWorld, view);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset);
+    ++stats.DrawCalls;
+    stats.Triangles += count / 3;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/gl/gl_line_batch.h"
+#include "platform/gl/gl_material_binder.h"
+#include "platform/gl/gl_text_batch.h"
+#include "platform/gl/render_list.h"
+
+#include <cstdint>
+
+namespace platform {
+
+class Camera;
+class GlMeshCache;
+struct Viewport;
+
+struct GlFrameStats {
+    int Cameras = 0;
+    int DrawCalls = 0;
+    int64_t Triangles = 0;
+};
+
+// One camera's scene into the bound target and viewport: collects the camera's render list (meshes,
+// atmospheres, lines and 3D text, projected with the viewport's aspect unless the camera sets one) and draws
+// it in list order, so transparent lines and text interleave back to front with transparent meshes.
+class GlScenePass {
+public:
+    GlScenePass(GlMeshCache& meshCache, GlMaterialBinder& materials);
+
+    // `view` comes with the light and time; the camera's matrices are filled in.
+    void Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view, GlFrameStats& stats);
+
+    const RenderList& List() const { return list; }
+    GlTextBatch& Text() { return text; }
+    const GlTextBatch& Text() const { return text; }
+
+private:
+    void Draw(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats);
+
+    GlMeshCache& meshes;
+    GlMaterialBinder& binder;
+    GlLineBatch lines;
+    GlTextBatch text;
+    RenderList list;
+};
+
+}  // namespace platform
