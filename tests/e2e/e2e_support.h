@@ -149,6 +149,7 @@ public:
     // 0 when the server did not come up.
     int Port() const { return port; }
     std::string Log() const { return program.Log(); }
+    bool WaitFor(const std::string& text) const { return program.WaitFor(text); }
     // Exit code after SIGTERM.
     int Stop() { return program.Stop(); }
 

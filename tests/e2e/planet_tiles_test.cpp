@@ -1,7 +1,7 @@
 // planet-tiles bake and serve, run as programs on a small planet whose sources the test makes; the baked
 // tree is then read the way the viewer reads it, from planet-tiles serve and from nginx.
 
-#include "data/synthetic_planet.h"
+#include "bake/synthetic_planet.h"
 
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
@@ -371,9 +371,9 @@ TEST_F(TileServe, MissingTilesAreGeneratedAndKept) {
     EXPECT_EQ(Get("/earth/spec/" + TileName(sea)).first, 404);
     EXPECT_FALSE(fs::exists(root / "earth" / "spec" / TileName(sea)));
 
-    const std::string log = server->Log();
-    EXPECT_NE(log.find("GET /earth/rgb/" + TileName(key) + "?t=1234567 200"), std::string::npos) << log;
-    EXPECT_NE(log.find(" generated"), std::string::npos) << log;
+    // A request's line is logged after its answer is sent: wait for it.
+    EXPECT_TRUE(server->WaitFor("GET /earth/rgb/" + TileName(key) + "?t=1234567 200")) << server->Log();
+    EXPECT_TRUE(server->WaitFor(" generated")) << server->Log();
 }
 
 TEST_F(TileServe, LogsOneLinePerRequest) {
