@@ -43,4 +43,28 @@ TEST_F(HeadlessRun, BadArgumentsAndInputExitTwo) {
     EXPECT_NE(ReadText(dir / "planetview.log").find("bad.json"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, TheCommandLineRefusesWhatNoTableKnowsAndListsEverythingOnHelp) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--bogus", "planetview: unknown option '--bogus'"},
+        {"--headless --planet Venus", "planetview: --planet needs Earth, Moon or Mars, got 'Venus'"},
+        {"--headless --server", "planetview: --server needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(planet::e2e_testing::RunCommand(planet::e2e_testing::PLANETVIEW + " " + c.args, &out), 2)
+            << c.args;
+        EXPECT_TRUE(out.starts_with(c.message + "\nusage: planetview ")) << out;
+    }
+    std::string help;
+    ASSERT_EQ(planet::e2e_testing::RunCommand(planet::e2e_testing::PLANETVIEW + " --help", &help), 0);
+    for (const char* option : {"--headless", "--frames", "--data-dir", "--verbose", "--server URL",
+                               "--config FILE", "--planet NAME"}) {
+        EXPECT_NE(help.find(std::string("[") + option), std::string::npos) << option << "\n" << help;
+    }
+}
+
 }  // namespace

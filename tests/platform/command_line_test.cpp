@@ -43,3 +43,63 @@ TEST(CommandLine, RejectsMalformedInput) {
         EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args[0];
     }
 }
+
+TEST(CommandLine, ApplicationOptionsAreParsedBesideTheHostsAndUnknownOnesAreStillRefused) {
+    std::string server;
+    const std::vector<platform::CommandLineOption> app = {
+        {"--server", "URL",
+         [&server](const std::string& v) {
+             server = v;
+             return v.starts_with("http") ? std::string() : "--server needs a URL, got '" + v + "'";
+         }},
+    };
+    const auto r = ParseCommandLine({"--headless", "--server", "http://h:1", "--frames", "2"}, app);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(server, "http://h:1");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(*r.options.frames, 2);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--server"}, "--server needs a value"},
+        {{"--server", "ftp://h"}, "--server needs a URL, got 'ftp://h'"},
+        {{"--server", "http://h", "--config", "c.json"}, "unknown option '--config'"},
+        {{"--frames", "1", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.args, app).error, c.error) << c.args.back();
+    }
+    // Without the application's table its options are unknown to the host.
+    EXPECT_EQ(ParseCommandLine({"--server", "http://h"}).error, "unknown option '--server'");
+}
+
+TEST(CommandLine, AnApplicationOptionMayNotTakeAHostOptionsName) {
+    for (const char* name : {"--frames", "--headless", "--help", "--time"}) {
+        const std::vector<platform::CommandLineOption> app = {
+            {name, "X", [](const std::string&) { return std::string(); }}};
+        EXPECT_THROW(ParseCommandLine({}, app), std::invalid_argument) << name;
+    }
+}
+
+TEST(CommandLine, TheUsageListsTheHostsOptionsAndThenTheApplications) {
+    const std::vector<platform::CommandLineOption> app = {
+        {"--server", "URL", [](const std::string&) { return std::string(); }},
+        {"--planet", "NAME", [](const std::string&) { return std::string(); }},
+    };
+    const std::string usage = platform::CommandLineUsage("viewer", app);
+    EXPECT_TRUE(usage.starts_with("usage: viewer [--headless] [--frames N]")) << usage;
+    for (const char* item :
+         {"[--fixed-dt S]", "[--size WxH]", "[--screenshot FILE.png]", "[--input FILE.json]",
+          "[--data-dir DIR]", "[--assets DIR]", "[--network wifi|mobile|none]", "[--gps LAT,LON]",
+          "[--time ISO8601]", "[--log FILE]", "[--report-file FILE]", "[--verbose]"}) {
+        EXPECT_NE(usage.find(item), std::string::npos) << item;
+    }
+    const size_t server = usage.find("[--server URL]");
+    ASSERT_NE(server, std::string::npos) << usage;
+    EXPECT_LT(usage.find("[--verbose]"), server);
+    EXPECT_LT(server, usage.find("[--planet NAME]"));
+    EXPECT_TRUE(usage.ends_with("\n"));
+}

@@ -1,9 +1,11 @@
 #include "platform/host/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace platform {
 
@@ -28,9 +30,34 @@ bool ParseLong(const std::string& text, long& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// The options without a value; the valued ones are in ParseCommandLine's table.
+constexpr const char* Flags[] = {"--headless", "--help", "-h", "--verbose"};
+constexpr const char* HostUsage[] = {
+    "[--headless]",
+    "[--frames N]",
+    "[--fixed-dt S]",
+    "[--size WxH]",
+    "[--screenshot FILE.png]",
+    "[--input FILE.json]",
+    "[--data-dir DIR]",
+    "[--assets DIR]",
+    "[--network wifi|mobile|none]",
+    "[--gps LAT,LON]",
+    "[--time ISO8601]",
+    "[--log FILE]",
+    "[--report-file FILE]",
+    "[--verbose]",
+};
+constexpr size_t UsageWidth = 100;
+
+bool IsHostFlag(const std::string& name) {
+    return std::find(std::begin(Flags), std::end(Flags), name) != std::end(Flags);
+}
+
 }  // namespace
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+ParseResult ParseCommandLine(const std::vector<std::string>& args,
+                             const std::vector<CommandLineOption>& appOptions) {
     ParseResult result;
     HostOptions& o = result.options;
 
@@ -41,7 +68,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return std::string();
         };
     };
-    const std::map<std::string, Setter> valued = {
+    std::map<std::string, Setter> valued = {
         {"--frames",
          [&](const std::string& v) -> std::string {
              long n = 0;
@@ -98,13 +125,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         {"--input", text(o.inputFile)},
         {"--data-dir", text(o.dataDir)},
         {"--assets", text(o.assetsDir)},
-        {"--server", text(o.server)},
-        {"--config", text(o.config)},
         {"--log", text(o.logFile)},
         {"--report-file", text(o.reportFile)},
-        {"--planet", text(o.planet)},
         {"--time", text(o.time)},
     };
+
+    for (const CommandLineOption& option : appOptions) {
+        if (IsHostFlag(option.name) || !valued.emplace(option.name, option.apply).second) {
+            throw std::invalid_argument("appOptions: " + option.name + " is a host option");
+        }
+    }
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -131,12 +161,28 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string CommandLineUsage(const std::string& program) {
-    return "usage: " + program +
-           " [--headless] [--frames N] [--fixed-dt S] [--size WxH] [--screenshot FILE.png]\n"
-           "       [--input FILE.json] [--data-dir DIR] [--assets DIR] [--server URL] [--config FILE]\n"
-           "       [--network wifi|mobile|none] [--gps LAT,LON] [--planet NAME] [--time ISO8601]\n"
-           "       [--log FILE] [--report-file FILE] [--verbose]\n";
+std::string CommandLineUsage(const std::string& program, const std::vector<CommandLineOption>& appOptions) {
+    std::vector<std::string> items(std::begin(HostUsage), std::end(HostUsage));
+    for (const CommandLineOption& option : appOptions) {
+        items.push_back("[" + option.name + " " + option.valueName + "]");
+    }
+    // Wrapped under the first item, as the usage has always looked.
+    const std::string head = "usage: " + program + " ";
+    const std::string indent(head.size(), ' ');
+    std::string usage = head;
+    size_t column = head.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && column + 1 + items[i].size() > UsageWidth) {
+            usage += "\n" + indent;
+            column = indent.size();
+        } else if (i > 0) {
+            usage += ' ';
+            ++column;
+        }
+        usage += items[i];
+        column += items[i].size();
+    }
+    return usage + "\n";
 }
 
 }  // namespace platform

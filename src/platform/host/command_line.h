@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,16 +19,21 @@ struct HostOptions {
     std::string inputFile;   // scripted input
     std::string dataDir;
     std::string assetsDir;
-    std::string server;   // texture server base
-    std::string config;   // planet configuration file
     std::string network;  // wifi | mobile | none
     std::optional<double> gpsLatitude;
     std::optional<double> gpsLongitude;
     std::string logFile;
     std::string reportFile;
-    std::string planet;
     std::string time;  // ISO-8601 UTC, fixes the sun position
     bool verbose = false;
+};
+
+// An option of the application's, parsed beside the host's: `name VALUE`. `apply` takes the value and
+// returns what is wrong with it, or an empty text.
+struct CommandLineOption {
+    std::string name;       // with its dashes: "--server"
+    std::string valueName;  // for the usage: "URL"
+    std::function<std::string(const std::string&)> apply;
 };
 
 struct ParseResult {
@@ -35,7 +41,12 @@ struct ParseResult {
     std::string error;  // empty on success
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
-std::string CommandLineUsage(const std::string& program);
+// Options neither the host nor `appOptions` knows are refused. An application option must not reuse a
+// host option's name (std::invalid_argument).
+ParseResult ParseCommandLine(const std::vector<std::string>& args,
+                             const std::vector<CommandLineOption>& appOptions = {});
+// The host's options, then the application's.
+std::string CommandLineUsage(const std::string& program,
+                             const std::vector<CommandLineOption>& appOptions = {});
 
 }  // namespace platform
