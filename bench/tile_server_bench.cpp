@@ -3,8 +3,8 @@
 // listen backlog). The server runs as its own process on a tree of tiles made here; every run is bounded
 // in time and stops the server.
 
-#include "data/jpeg_encoder.h"
 #include "data/sector_file_cache.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

@@ -23,7 +23,7 @@
 #include "platform/render/shader.h"
 
 // The tests' synthetic source images, so the benchmark bakes the same kind of planet they do.
-#include "../tests/data/synthetic_planet.h"
+#include "../tests/bake/synthetic_planet.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>

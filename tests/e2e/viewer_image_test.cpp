@@ -3,7 +3,7 @@
 // headless (EGL; Mesa llvmpipe here), and the screen centre, the point straight below the camera, is
 // compared with what lies there.
 
-#include "data/synthetic_planet.h"
+#include "bake/synthetic_planet.h"
 #include "e2e/e2e_support.h"
 
 #include <nlohmann/json.hpp>

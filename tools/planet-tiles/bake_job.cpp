@@ -1,9 +1,9 @@
 #include "planet-tiles/bake_job.h"
 
-#include "data/cache_file_inspector.h"
-#include "data/cache_file_writer.h"
-#include "data/jpeg_encoder.h"
-#include "data/sector_tile_baker.h"
+#include "planet-tiles/bake/cache_file_inspector.h"
+#include "planet-tiles/bake/cache_file_writer.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
+#include "planet-tiles/bake/sector_tile_baker.h"
 #include "planet-tiles/bake_state.h"
 #include "planet-tiles/tile_tree.h"
 #include "platform/io/file_stream.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/planet_sources.h"
 #include "data/sector_key.h"
+#include "planet-tiles/bake/planet_sources.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "planet-tiles/commands.h"
 
-#include "data/cache_file_inspector.h"
+#include "planet-tiles/bake/cache_file_inspector.h"
 #include "platform/io/file_stream.h"
 
 #include <cstdint>

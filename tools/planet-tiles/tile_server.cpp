@@ -1,7 +1,7 @@
 #include "planet-tiles/tile_server.h"
 
-#include "data/jpeg_encoder.h"
 #include "data/sector_file_cache.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake_state.h"
 #include "planet-tiles/tile_name.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/planet_sources.h"
-#include "data/sector_tile_baker.h"
+#include "planet-tiles/bake/planet_sources.h"
+#include "planet-tiles/bake/sector_tile_baker.h"
 #include "planet-tiles/tile_tree.h"
 
 #include <array>

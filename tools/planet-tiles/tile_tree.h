@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/jpeg_encoder.h"
-#include "data/planet_sources.h"
-#include "data/sector_tile_baker.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
+#include "planet-tiles/bake/planet_sources.h"
+#include "planet-tiles/bake/sector_tile_baker.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "data/cache_file_writer.h"
+#include "planet-tiles/bake/cache_file_writer.h"
 
 #include "data/binary_stream.h"
 #include "data/sector_file_cache.h"

@@ -1,7 +1,7 @@
-#include "data/cache_file_writer.h"
+#include "planet-tiles/bake/cache_file_writer.h"
 
-#include "data/cache_file_inspector.h"
 #include "data/sector_file_cache.h"
+#include "planet-tiles/bake/cache_file_inspector.h"
 #include "platform/core/errors.h"
 #include "platform/io/file_stream.h"
 

@@ -1,6 +1,6 @@
-#include "data/equirect_image.h"
+#include "planet-tiles/bake/equirect_image.h"
 
-#include "data/jpeg_encoder.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
 #include "platform/core/errors.h"
 #include "platform/io/png_file.h"
 

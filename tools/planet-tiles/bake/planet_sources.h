@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/equirect_image.h"
 #include "data/sector_file_cache.h"
+#include "planet-tiles/bake/equirect_image.h"
 #include "platform/render/color.h"
 
 #include <cstdint>

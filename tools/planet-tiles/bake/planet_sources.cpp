@@ -1,4 +1,4 @@
-#include "data/planet_sources.h"
+#include "planet-tiles/bake/planet_sources.h"
 
 #include "data/sector_file_item.h"
 

@@ -1,4 +1,4 @@
-#include "data/equirect_image.h"
+#include "planet-tiles/bake/equirect_image.h"
 
 #include "platform/core/errors.h"
 #include "platform/io/png_file.h"

@@ -1,4 +1,4 @@
-#include "data/cache_file_inspector.h"
+#include "planet-tiles/bake/cache_file_inspector.h"
 
 #include "platform/core/errors.h"
 #include "platform/io/byte_stream.h"

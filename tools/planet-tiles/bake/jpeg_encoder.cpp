@@ -1,4 +1,4 @@
-#include "data/jpeg_encoder.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
 
 #include <turbojpeg.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/planet_sources.h"
 #include "data/sector_data_flags.h"
 #include "data/sector_key.h"
+#include "planet-tiles/bake/planet_sources.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

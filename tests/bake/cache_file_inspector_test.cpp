@@ -1,4 +1,4 @@
-#include "data/cache_file_inspector.h"
+#include "planet-tiles/bake/cache_file_inspector.h"
 
 #include "data/cache_file_builder.h"
 #include "platform/io/memory_stream.h"

@@ -4,9 +4,9 @@
 // function of the direction, for mapping and seam checks) and a checkerboard continent on an ocean (for the
 // uniform-layer flags). Column 0 is longitude -180, row 0 latitude +90, pixel centres at +0.5.
 
-#include "data/equirect_image.h"
-#include "data/planet_sources.h"
 #include "data/sector_file_item.h"
+#include "planet-tiles/bake/equirect_image.h"
+#include "planet-tiles/bake/planet_sources.h"
 #include "platform/io/png_file.h"
 
 #include <algorithm>

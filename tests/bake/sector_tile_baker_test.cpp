@@ -1,4 +1,4 @@
-#include "data/sector_tile_baker.h"
+#include "planet-tiles/bake/sector_tile_baker.h"
 
 #include "synthetic_planet.h"
 
