@@ -130,7 +130,7 @@ BenchFile& File() {
 }
 
 void OpenAllLayers(SectorFileCache& cache) {
-    cache.OpenCache("", File().path, "rgb/", "normal/", "spec/", "night/", "clouds/", -1);
+    cache.OpenCache("", File().path, planet::LayerBases{"rgb/", "normal/", "spec/", "night/", "clouds/"}, -1);
 }
 
 void BM_ReadRecords(benchmark::State& state) {

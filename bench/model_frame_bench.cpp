@@ -134,7 +134,7 @@ public:
         model = &object.AddComponent<M2Model>();
         model->cacheFilename = "earth.cache";
         model->maxLod = MAX_LOD;
-        model->rgbFilenameBase = "http://127.0.0.1:9/rgb/";
+        model->rgbFilenameBase() = "http://127.0.0.1:9/rgb/";
         model->shader = platform::Shader::Register("bench/surface");
         model->cshader = platform::Shader::Register("bench/clouds");
         object.SetActive(true);

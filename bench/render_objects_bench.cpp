@@ -67,11 +67,11 @@ struct World {
         }
         rootSet.textureSource = &source;
         rootSet.fileCacheItem = &record;
-        rootSet.mainTexture = Tex();
-        rootSet.normalTexture = Tex();
-        rootSet.specTexture = Tex();
-        rootSet.nightTexture = Tex();
-        rootSet.cloudsTexture = Tex();
+        rootSet.mainTexture() = Tex();
+        rootSet.normalTexture() = Tex();
+        rootSet.specTexture() = Tex();
+        rootSet.nightTexture() = Tex();
+        rootSet.cloudsTexture() = Tex();
     }
     ~World() { M2ObjectCache::Reset(); }
 

@@ -66,11 +66,10 @@ public:
         source.sourceName = "earth.cache";
         source.pathCache = path;
         const std::string base = "http://127.0.0.1:9/";
-        source.rgbFilenameBase = base + "rgb/";
-        source.normalsFilenameBase = base + "normal/";
+        source.rgbFilenameBase() = base + "rgb/";
+        source.normalsFilenameBase() = base + "normal/";
         source.fileCache = std::make_unique<SectorFileCache>();
-        source.fileCache->OpenCache("", path, source.rgbFilenameBase, source.normalsFilenameBase, "", "", "",
-                                    -1);
+        source.fileCache->OpenCache("", path, source.layerBases, -1);
         records.resize(SECTORS);
         for (int i = 0; i < SECTORS; ++i) {
             records[static_cast<size_t>(i)] = std::make_unique<SectorFileItem>(4);

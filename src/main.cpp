@@ -3,6 +3,7 @@
 #include "app/scenes.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "services/scene_names.h"
 
 #include <cstdio>
 #include <string>
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
     planet::PlanetSceneOptions planetScene;
     // Until the planet menu exists the viewer opens Earth unless told otherwise.
-    planetScene.modelName = planet::ModelNameOf("Earth");
+    planetScene.modelName = std::string(planet::ModelNames::EarthModel);
     const std::vector<platform::CommandLineOption> appOptions = planet::PlanetSceneCommandLine(planetScene);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     planet::RegisterScenes(planetScene);
-    return platform::RunHost(options, "Scene-Tarrow");
+    return platform::RunHost(options, std::string(planet::SceneNames::EarthScene));
 }

@@ -1,5 +1,6 @@
 #include "app/planet_config.h"
 
+#include "data/tile_levels.h"
 #include "platform/io/files.h"
 
 #include <nlohmann/json.hpp>
@@ -12,17 +13,16 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string> MODEL_FIELDS = {"headersFilename",
-                                            "cacheFilename",
-                                            "rgbFilenameBase",
-                                            "normalFilenameBase",
-                                            "specFilenameBase",
-                                            "nightFilenameBase",
-                                            "cloudsFilenameBase",
-                                            "ignoreClouds",
-                                            "ignoreNightLights",
-                                            "maxLod",
-                                            "clouds"};
+// The model's field of each layer's base address.
+constexpr PerLayer<const char*> LAYER_BASE_FIELDS = {
+    "rgbFilenameBase", "normalFilenameBase", "specFilenameBase", "nightFilenameBase", "cloudsFilenameBase"};
+
+const std::set<std::string> MODEL_FIELDS = [] {
+    std::set<std::string> fields = {"headersFilename",   "cacheFilename", "ignoreClouds",
+                                    "ignoreNightLights", "maxLod",        "clouds"};
+    fields.insert(LAYER_BASE_FIELDS.begin(), LAYER_BASE_FIELDS.end());
+    return fields;
+}();
 const std::set<std::string> CLOUD_FIELDS = {
     "MeshRadius",        "Color",        "Brightness",    "RenderQueue",
     "RenderQueueOffset", "Radius",       "FadeNear",      "FadeInnerRadius",
@@ -192,16 +192,14 @@ std::map<std::string, PlanetConfig> PlanetConfigFile::Parse(std::string_view tex
         PlanetConfig c;
         c.headersFilename = r.Text("headersFilename", server);
         c.cacheFilename = r.Text("cacheFilename", server);
-        c.rgbFilenameBase = r.Text("rgbFilenameBase", server);
-        c.normalFilenameBase = r.Text("normalFilenameBase", server);
-        c.specFilenameBase = r.Text("specFilenameBase", server);
-        c.nightFilenameBase = r.Text("nightFilenameBase", server);
-        c.cloudsFilenameBase = r.Text("cloudsFilenameBase", server);
+        for (const SectorLayer layer : SECTOR_LAYERS) {
+            c.layerBases[layer] = r.Text(LAYER_BASE_FIELDS[layer], server);
+        }
         c.ignoreClouds = r.Flag("ignoreClouds");
         c.ignoreNightLights = r.Flag("ignoreNightLights");
         c.maxLod = r.Int("maxLod");
-        if (c.maxLod < 8) {
-            r.Fail("maxLod", "must be at least 8");
+        if (c.maxLod < SERVER_LEVEL_OFFSET) {
+            r.Fail("maxLod", "must be at least " + std::to_string(SERVER_LEVEL_OFFSET));
         }
         if (object.contains("clouds") && !object.at("clouds").is_null()) {
             c.clouds = ReadClouds(object.at("clouds"), name + ".clouds");

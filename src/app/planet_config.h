@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sector_layer.h"
 #include "platform/render/color.h"
 #include "platform/render/gradient.h"
 
@@ -34,11 +35,8 @@ struct CloudLayerLook {
 struct PlanetConfig {
     std::string headersFilename;
     std::string cacheFilename;
-    std::string rgbFilenameBase;
-    std::string normalFilenameBase;
-    std::string specFilenameBase;
-    std::string nightFilenameBase;
-    std::string cloudsFilenameBase;
+    // rgbFilenameBase, normalFilenameBase, specFilenameBase, nightFilenameBase, cloudsFilenameBase.
+    LayerBases layerBases;
     bool ignoreClouds = false;
     bool ignoreNightLights = false;
     int maxLod = 13;

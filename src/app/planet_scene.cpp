@@ -1,6 +1,7 @@
 #include "app/planet_scene.h"
 
 #include "app/planet_config.h"
+#include "data/planet_table.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_model.h"
 #include "navigation/camera_movement.h"
@@ -21,39 +22,16 @@
 #include "platform/render/shader.h"
 #include "platform/render/text_mesh.h"
 #include "services/network_monitor.h"
-
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include "services/scene_names.h"
 
 namespace planet {
 
 namespace {
 
-struct PlanetLook {
-    const char* modelName;
-    const char* planetName;
-    // Where the Sun stands on a planet without a clock of its own: east of the default place, so that
-    // place lies in the morning light.
-    platform::GeoPoint fixedSun;
-    bool atmosphere;
-    platform::Color glow;
-};
-
-const std::array<PlanetLook, 3> PLANETS = {{
-    {"Model2_Earth", "Earth", {}, true, platform::Color(0.35f, 0.6f, 1.0f, 1.0f)},
-    {"Model2_Mars", "Mars", {20.0, 120.0}, true, platform::Color(0.85f, 0.55f, 0.4f, 1.0f)},
-    {"Model2_Moon", "Moon", {10.0, 65.0}, false, platform::Color()},
-}};
-
 void ApplyConfig(M2Model& model, const PlanetConfig& c) {
     model.headersFilename = c.headersFilename;
     model.cacheFilename = c.cacheFilename;
-    model.rgbFilenameBase = c.rgbFilenameBase;
-    model.normalFilenameBase = c.normalFilenameBase;
-    model.specFilenameBase = c.specFilenameBase;
-    model.nightFilenameBase = c.nightFilenameBase;
-    model.cloudsFilenameBase = c.cloudsFilenameBase;
+    model.layerBases = c.layerBases;
     model.ignoreClouds = c.ignoreClouds;
     model.ignoreNightLights = c.ignoreNightLights;
     model.maxLod = c.maxLod;
@@ -102,18 +80,8 @@ platform::Light& AddSun(platform::Scene& scene, platform::SceneObject& parent,
 }  // namespace
 
 std::string ModelNameOf(const std::string& planet) {
-    std::string lower = planet;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    for (const PlanetLook& p : PLANETS) {
-        std::string name = p.planetName;
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-        if (lower == name || lower == "model2_" + name) {
-            return p.modelName;
-        }
-    }
-    return {};
+    const PlanetInfo* info = PlanetTable::FindByName(planet);
+    return info != nullptr ? std::string(info->ModelName) : std::string();
 }
 
 void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options) {
@@ -128,31 +96,31 @@ void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options)
     location.AddComponent<LocationService>();
 
     platform::SceneObject& root = scene.CreateObject("PlanetRoot");
-    root.SetTag("PlanetModelRoot");
+    root.SetTag(std::string(ModelNames::PlanetModelRootTag));
     root.AddComponent<EarthMovement>();
 
     platform::Shader* surface = platform::Shader::Find("surface");
     platform::Shader* clouds = platform::Shader::Find("clouds");
-    for (const PlanetLook& look : PLANETS) {
-        const auto config = configs.find(look.modelName);
+    for (const PlanetInfo& look : PlanetTable::All()) {
+        const std::string modelName(look.ModelName);
+        const auto config = configs.find(modelName);
         if (config == configs.end()) {
-            throw PlanetConfigError(configPath + ": no entry for \"" + std::string(look.modelName) + "\"");
+            throw PlanetConfigError(configPath + ": no entry for \"" + modelName + "\"");
         }
-        platform::SceneObject& object = scene.CreateObject(look.modelName, &root);
-        object.SetActive(options.modelName == look.modelName);
+        platform::SceneObject& object = scene.CreateObject(modelName, &root);
+        object.SetActive(options.modelName == modelName);
 
-        const platform::GeoPoint sunAt = std::string(look.planetName) == "Earth"
-                                             ? platform::SubsolarPoint(platform::UtcClock::Now())
-                                             : look.fixedSun;
+        const platform::GeoPoint sunAt =
+            look.SunFromClock ? platform::SubsolarPoint(platform::UtcClock::Now()) : look.FixedSun;
         platform::Light& sun = AddSun(scene, object, sunAt);
 
         M2Model& model = object.AddComponent<M2Model>();
         ApplyConfig(model, config->second);
         model.shader = surface;
         model.cshader = clouds;
-        if (look.atmosphere) {
+        if (look.Atmosphere) {
             auto& atmosphere = object.AddComponent<platform::Atmosphere>();
-            atmosphere.GlowColor = look.glow;
+            atmosphere.GlowColor = look.Glow;
             model.atmosphere = &atmosphere;
         }
         if (config->second.clouds && !config->second.ignoreClouds) {

@@ -106,8 +106,8 @@ void M2TextureLoader::ProcessLoading() {
         }
     }
 
-    if (static_cast<size_t>(n) < size && n <= 2 && NetworkMonitor::Available()) {
-        for (size_t i = 0; i < size && n <= 2; ++i) {
+    if (static_cast<size_t>(n) < size && n < MAX_DOWNLOADS && NetworkMonitor::Available()) {
+        for (size_t i = 0; i < size && n < MAX_DOWNLOADS; ++i) {
             M2Textures* t = loadingPool[i];
             if (t->loading || t->fileCacheItem == nullptr) {
                 continue;

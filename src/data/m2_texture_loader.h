@@ -14,6 +14,9 @@ namespace planet {
 class M2TextureLoader {
 public:
     // Waiting for a download, downloading or waiting for texture creation, in first-queued order.
+    // At most this many sectors download at the same time.
+    static constexpr int32_t MAX_DOWNLOADS = 3;
+
     static inline std::vector<M2Textures*> loadingPool;
     // Sets no sector wanted any more; they hold no record and may hold stale textures.
     static inline std::vector<M2Textures*> freePool;

@@ -22,7 +22,6 @@ namespace planet {
 
 namespace {
 
-constexpr int LayerCount = SECTOR_LAYER_COUNT;
 constexpr int RequestTimeoutSeconds = 20;
 
 [[noreturn]] void ShouldNotBeHere() {
@@ -61,23 +60,28 @@ std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
 M2TextureSource::M2TextureSource() = default;
 M2TextureSource::~M2TextureSource() = default;
 
-bool M2TextureSource::IsLayerPresent(int layer, const SectorFileItem& item) const {
-    return planet::IsLayerPresent(layer, !LayerBase(layer).empty(), item.dataflags);
+bool M2TextureSource::IsLayerPresent(SectorLayer layer, const SectorFileItem& item) const {
+    return planet::IsLayerPresent(layer, !layerBases[layer].empty(), item.dataflags);
 }
 
-const std::string& M2TextureSource::LayerBase(int layer) const {
+const std::shared_ptr<platform::Texture2D>* M2TextureSource::DefaultTexture(SectorLayer layer,
+                                                                            SectorDataFlags flags) const {
     switch (layer) {
-        case 0:
-            return rgbFilenameBase;
-        case 1:
-            return normalsFilenameBase;
-        case 2:
-            return specFilenameBase;
-        case 3:
-            return nightFilenameBase;
-        default:
-            return cloudsFilenameBase;
+        case SectorLayer::Rgb: {
+            const PlanetInfo* planet = PlanetTable::Find(sourceID);
+            return planet != nullptr ? &(this->*(planet->DefaultColorTexture)) : nullptr;
+        }
+        case SectorLayer::Normal:
+            return &defTexture_nrm;
+        case SectorLayer::Spec:
+            return HasAnyFlag(flags, SectorDataFlags::SpcWatter) ? &defTexture_spcWatter
+                                                                 : &defTexture_spcLand;
+        case SectorLayer::Night:
+            return &defTexture_nig;
+        case SectorLayer::Clouds:
+            return &defTexture_cld;
     }
+    return nullptr;
 }
 
 void M2TextureSource::ClearData() {
@@ -91,11 +95,11 @@ void M2TextureSource::CreateDefaultTextures() {
     defTexture_spcWatter = CreateOneOneTexture(SectorFileItem::C_SPC_WATTER, TextureFormat::ARGB32);
     defTexture_spcLand = CreateOneOneTexture(SectorFileItem::C_SPC_LAND, TextureFormat::ARGB32);
     defTexture_cld = CreateOneOneTexture(SectorFileItem::C_CLD_DEF, TextureFormat::ARGB32);
-    defTexture_dif = CreateOneOneTexture(SectorFileItem::C_DIF_DEF, TextureFormat::RGB24);
+    for (const PlanetInfo& planet : PlanetTable::All()) {
+        this->*(planet.DefaultColorTexture) = CreateOneOneTexture(planet.DefaultColor, TextureFormat::RGB24);
+    }
     defTexture_nrm = CreateOneOneTexture(SectorFileItem::C_NRM_DEF, TextureFormat::RGB24);
     defTexture_nig = CreateOneOneTexture(SectorFileItem::C_NIG_DEF, TextureFormat::RGB24);
-    defTextureMars_dif = CreateOneOneTexture(SectorFileItem::C_DIF_MARS_DEF, TextureFormat::RGB24);
-    defTextureMoon_dif = CreateOneOneTexture(SectorFileItem::C_DIF_MOON_DEF, TextureFormat::RGB24);
     noiseTexture = CreateNoiseTexture();
 }
 
@@ -132,13 +136,13 @@ void M2TextureSource::_LoadSectorTextureStart(M2Textures& t) {
 
     t._req.fill(nullptr);
     t._ops.fill(nullptr);
-    for (int layer = 0; layer < LayerCount; ++layer) {
+    for (const SectorLayer layer : SECTOR_LAYERS) {
         if (!IsLayerPresent(layer, *t.fileCacheItem)) {
             continue;
         }
-        auto request = platform::HttpRequest::Get(LayerBase(layer) + suffix, RequestTimeoutSeconds);
-        t._req[static_cast<size_t>(layer)] = request;
-        t._ops[static_cast<size_t>(layer)] = request;
+        auto request = platform::HttpRequest::Get(layerBases[layer] + suffix, RequestTimeoutSeconds);
+        t._req[layer] = request;
+        t._ops[layer] = request;
     }
 }
 
@@ -155,7 +159,7 @@ bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
     ClearData();
     // The layers requested at the start are the present ones: the record's flags never change.
     bool complete = true;
-    for (size_t layer = 0; layer < LayerCount && complete; ++layer) {
+    for (const SectorLayer layer : SECTOR_LAYERS) {
         const auto& request = t._req[layer];
         if (request == nullptr) {
             continue;
@@ -273,11 +277,7 @@ bool M2TextureSource::CreateSectorTexture(M2Textures& t) {
     if (t.fileCacheItem->onlyHeader) {
         // Every layer is a default; nothing is created.
         t.ignoreNightLights = false;
-        t.loadTextures_rgb = false;
-        t.loadTextures_norm = false;
-        t.loadTextures_spec = false;
-        t.loadTextures_night = false;
-        t.loadTextures_clouds = false;
+        t.loadLayers.fill(false);
         return true;
     }
     if (t.fileCacheItem->datafptr == -1) {
@@ -303,15 +303,40 @@ std::span<const uint8_t> Bytes(const std::optional<std::vector<uint8_t>>& d) {
     return {d->data(), d->size()};
 }
 
+// The specular and cloud layers pass through the shared decoding target and a pixel transform into their
+// own 32-bit ARGB texture; the others are decoded straight into the set's texture.
+using AlterColorsFn = void (*)(const platform::Texture2D&, std::shared_ptr<platform::Texture2D>&);
+const PerLayer<AlterColorsFn> LAYER_ALTER = {nullptr, nullptr, &M2TextureSource::AlterSpecColors, nullptr,
+                                             &M2TextureSource::AlterCloudColors};
+
 }  // namespace
 
-bool M2TextureSource::Decode(platform::Texture2D& texture, int layer, const M2Textures& t) {
-    if (texture.LoadImage(Bytes(data[static_cast<size_t>(layer)]))) {
+bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t) {
+    if (texture.LoadImage(Bytes(data[layer]))) {
         return true;
     }
     platform::Log::Error("decoding error[" + SectorFileCache::BuildName(t.side, t.lod, t.lodx, t.lody) +
-                         "] layer " + std::to_string(layer));
+                         "] layer " + std::to_string(LayerIndex(layer)));
     return false;
+}
+
+void M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer) {
+    if (layer == SectorLayer::Night) {
+        // Night lights are stored but not decoded while they are ignored.
+        t.ignoreNightLights = ignoreNightLights;
+        if (t.ignoreNightLights) {
+            return;
+        }
+    }
+    ++createCounter;
+    std::shared_ptr<platform::Texture2D>& texture = t.layerTextures[layer];
+    if (const AlterColorsFn alter = LAYER_ALTER[layer]) {
+        if (Decode(TempTexture(), layer, t)) {
+            alter(*tempTexture, texture);
+        }
+    } else {
+        Decode(*EnsureLayerTexture(texture), layer, t);
+    }
 }
 
 bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
@@ -335,47 +360,14 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
     }
 
     const SectorFileItem& item = *t.fileCacheItem;
-    if (!rgbFilenameBase.empty() && t.loadTextures_rgb) {
-        if (IsLayerPresent(0, item)) {
-            ++createCounter;
-            Decode(*EnsureLayerTexture(t.mainTexture), 0, t);
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        if (layerBases[layer].empty() || !t.loadLayers[layer]) {
+            continue;
         }
-        t.loadTextures_rgb = false;
-    }
-    if (!normalsFilenameBase.empty() && t.loadTextures_norm) {
-        if (IsLayerPresent(1, item)) {
-            ++createCounter;
-            Decode(*EnsureLayerTexture(t.normalTexture), 1, t);
+        if (IsLayerPresent(layer, item)) {
+            CreateLayerTexture(t, layer);
         }
-        t.loadTextures_norm = false;
-    }
-    if (!specFilenameBase.empty() && t.loadTextures_spec) {
-        if (IsLayerPresent(2, item)) {
-            ++createCounter;
-            if (Decode(TempTexture(), 2, t)) {
-                AlterSpecColors(*tempTexture, t.specTexture);
-            }
-        }
-        t.loadTextures_spec = false;
-    }
-    if (!nightFilenameBase.empty() && t.loadTextures_night) {
-        if (IsLayerPresent(3, item)) {
-            t.ignoreNightLights = ignoreNightLights;
-            if (!t.ignoreNightLights) {
-                ++createCounter;
-                Decode(*EnsureLayerTexture(t.nightTexture), 3, t);
-            }
-        }
-        t.loadTextures_night = false;
-    }
-    if (!cloudsFilenameBase.empty() && t.loadTextures_clouds) {
-        if (IsLayerPresent(4, item)) {
-            ++createCounter;
-            if (Decode(TempTexture(), 4, t)) {
-                AlterCloudColors(*tempTexture, t.cloudsTexture);
-            }
-        }
-        t.loadTextures_clouds = false;
+        t.loadLayers[layer] = false;
     }
 
     ClearData();
@@ -455,12 +447,13 @@ std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
     }
     const std::string path = "c:\\_dump\\tex_side" + std::to_string(t.side) + "_lod" + std::to_string(t.lod) +
                              "_x" + std::to_string(t.lodx) + "_y" + std::to_string(t.lody) + ".jpg";
-    if (!data[0].has_value()) {
+    const std::optional<std::vector<uint8_t>>& colour = data[SectorLayer::Rgb];
+    if (!colour.has_value()) {
         ClearData();
         return "NULL";
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data[0]->data()), static_cast<std::streamsize>(data[0]->size()));
+    out.write(reinterpret_cast<const char*>(colour->data()), static_cast<std::streamsize>(colour->size()));
     ClearData();
     if (!out) {
         throw platform::StorageError("cannot write " + path);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/sector_file_cache.h"
-#include "data/source_id.h"
+#include "data/planet_table.h"
+#include "data/sector_layer.h"
+#include "data/tile_levels.h"
 #include "platform/render/color.h"
 #include "platform/render/texture2d.h"
 
@@ -27,11 +29,7 @@ public:
     SourceID sourceID = SourceID::Unknown;
     std::string pathCache;  // must be non-empty for any texture to be created
     // URL prefix of each layer; empty: the planet does not use the layer.
-    std::string rgbFilenameBase;
-    std::string normalsFilenameBase;
-    std::string specFilenameBase;
-    std::string nightFilenameBase;
-    std::string cloudsFilenameBase;
+    LayerBases layerBases;
     bool ignoreClouds = false;
     bool ignoreNightLights = false;
     int32_t maxLod = 0;  // server numbering
@@ -55,14 +53,26 @@ public:
     std::shared_ptr<platform::Texture2D> tempTexture;
     std::shared_ptr<platform::Texture2D> noiseTexture;
 
+    std::string& rgbFilenameBase() { return layerBases[SectorLayer::Rgb]; }
+    std::string& normalsFilenameBase() { return layerBases[SectorLayer::Normal]; }
+    std::string& specFilenameBase() { return layerBases[SectorLayer::Spec]; }
+    std::string& nightFilenameBase() { return layerBases[SectorLayer::Night]; }
+    std::string& cloudsFilenameBase() { return layerBases[SectorLayer::Clouds]; }
+
+    // The default texture drawn for a uniform layer of a sector with these flags: the planet's own colour
+    // for the colour layer, water or land for the specular layer (water first). None for a planet this
+    // source does not know.
+    const std::shared_ptr<platform::Texture2D>* DefaultTexture(SectorLayer layer,
+                                                               SectorDataFlags flags) const;
+
     // The eight 1x1 defaults and the noise texture.
     void CreateDefaultTextures();
     static std::shared_ptr<platform::Texture2D> CreateOneOneTexture(const platform::Color& color,
                                                                     platform::TextureFormat format);
     static std::shared_ptr<platform::Texture2D> CreateNoiseTexture();
 
-    // Sectors deeper than maxLod - 8 get no textures.
-    bool HasLod(int32_t lod) const { return maxLod - 8 >= lod; }
+    // Sectors deeper than the deepest textured level get no textures.
+    bool HasLod(int32_t lod) const { return DeepestTexturedLod(maxLod) >= lod; }
 
     // Sends the requests of the sector's present layers.
     void _LoadSectorTextureStart(M2Textures& t);
@@ -86,14 +96,14 @@ public:
     std::string DumpSectorTexture(M2Textures& t);
 
 private:
-    const std::string& LayerBase(int layer) const;
-    bool IsLayerPresent(int layer, const SectorFileItem& item) const;
+    bool IsLayerPresent(SectorLayer layer, const SectorFileItem& item) const;
     bool HoldsRecord(const SectorFileItem& item, int64_t fptr) const;
     void ClearData();
     void StoreDownloaded(M2Textures& t);
     SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
     void RecoverStream();
-    bool Decode(platform::Texture2D& texture, int layer, const M2Textures& t);
+    bool Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t);
+    void CreateLayerTexture(M2Textures& t, SectorLayer layer);
     platform::Texture2D& TempTexture();
 };
 

@@ -24,11 +24,7 @@ void M2Textures::SetParams(int32_t s, int32_t l, int32_t x, int32_t y, M2Texture
     textureSource = source;
     fileCacheItem = item;
     loadTextures = true;
-    loadTextures_rgb = true;
-    loadTextures_night = true;
-    loadTextures_clouds = true;
-    loadTextures_spec = true;
-    loadTextures_norm = true;
+    loadLayers.fill(true);
 }
 
 bool M2Textures::CheckLoading() {

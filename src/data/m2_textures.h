@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "data/sector_layer.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -32,22 +33,33 @@ public:
     int32_t lodx = 0;
     int32_t lody = 0;
     float normalStrength = 1.0f;
-    std::shared_ptr<platform::Texture2D> mainTexture;
-    std::shared_ptr<platform::Texture2D> normalTexture;
-    std::shared_ptr<platform::Texture2D> specTexture;
-    std::shared_ptr<platform::Texture2D> nightTexture;
-    std::shared_ptr<platform::Texture2D> cloudsTexture;
+    // The five textures by layer, created on first use and decoded into again for every later sector.
+    PerLayer<std::shared_ptr<platform::Texture2D>> layerTextures;
     bool ignoreNightLights = false;
     bool loadTextures = false;
-    bool loadTextures_rgb = false;
-    bool loadTextures_night = false;
-    bool loadTextures_clouds = false;
-    bool loadTextures_spec = false;
-    bool loadTextures_norm = false;
-    std::array<std::shared_ptr<platform::HttpRequest>, 5> _req;
-    std::array<std::shared_ptr<platform::AsyncOperation>, 5> _ops;
+    // Creation of the layer is still pending.
+    SectorLayerSet loadLayers{};
+    PerLayer<std::shared_ptr<platform::HttpRequest>> _req;
+    PerLayer<std::shared_ptr<platform::AsyncOperation>> _ops;
     int64_t _fptr = -1;
     int32_t id = 0;
+
+    using TexturePtr = std::shared_ptr<platform::Texture2D>;
+    TexturePtr& mainTexture() { return layerTextures[SectorLayer::Rgb]; }
+    TexturePtr& normalTexture() { return layerTextures[SectorLayer::Normal]; }
+    TexturePtr& specTexture() { return layerTextures[SectorLayer::Spec]; }
+    TexturePtr& nightTexture() { return layerTextures[SectorLayer::Night]; }
+    TexturePtr& cloudsTexture() { return layerTextures[SectorLayer::Clouds]; }
+    const TexturePtr& mainTexture() const { return layerTextures[SectorLayer::Rgb]; }
+    const TexturePtr& normalTexture() const { return layerTextures[SectorLayer::Normal]; }
+    const TexturePtr& specTexture() const { return layerTextures[SectorLayer::Spec]; }
+    const TexturePtr& nightTexture() const { return layerTextures[SectorLayer::Night]; }
+    const TexturePtr& cloudsTexture() const { return layerTextures[SectorLayer::Clouds]; }
+    bool& loadTextures_rgb() { return loadLayers[SectorLayer::Rgb]; }
+    bool& loadTextures_norm() { return loadLayers[SectorLayer::Normal]; }
+    bool& loadTextures_spec() { return loadLayers[SectorLayer::Spec]; }
+    bool& loadTextures_night() { return loadLayers[SectorLayer::Night]; }
+    bool& loadTextures_clouds() { return loadLayers[SectorLayer::Clouds]; }
 
     // Same source object and equal key.
     bool Compare(const M2Textures& t) const;

@@ -43,34 +43,4 @@ constexpr bool HasAnyFlag(SectorDataFlags flags, SectorDataFlags mask) {
     return (flags & mask) != SectorDataFlags::Default;
 }
 
-// Texture layers in their fixed order: of a sector's requests, of per-layer arrays and of the byte arrays
-// in a cache data block.
-enum class SectorLayer : int32_t { Rgb = 0, Normal = 1, Spec = 2, Night = 3, Clouds = 4 };
-constexpr int32_t SECTOR_LAYER_COUNT = 5;
-
-// The flags that make a layer uniform: colour Dif, normal Nrm, specular SpcWatter or SpcLand, night Nig,
-// clouds Cld.
-constexpr SectorDataFlags LayerFlags(int32_t layer) {
-    switch (layer) {
-        case 0:
-            return SectorDataFlags::Dif;
-        case 1:
-            return SectorDataFlags::Nrm;
-        case 2:
-            return SectorDataFlags::SpcWatter | SectorDataFlags::SpcLand;
-        case 3:
-            return SectorDataFlags::Nig;
-        case 4:
-            return SectorDataFlags::Cld;
-        default:
-            return SectorDataFlags::Default;
-    }
-}
-
-// A layer is present for a sector (requested, stored and decoded) when the planet uses it and its flag is
-// clear.
-constexpr bool IsLayerPresent(int32_t layer, bool configured, SectorDataFlags flags) {
-    return configured && !HasAnyFlag(flags, LayerFlags(layer));
-}
-
 }  // namespace planet

@@ -1,5 +1,6 @@
 #include "data/sector_file_cache.h"
 
+#include "data/tile_levels.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/io/file_stream.h"
@@ -45,19 +46,20 @@ SectorFileCache::~SectorFileCache() {
 }
 
 std::string SectorFileCache::BuildName(int32_t side, int32_t lod, int32_t lodx, int32_t lody) {
-    return "side" + std::to_string(side) + "_lod" + std::to_string(lod + 8) + "_x" + std::to_string(lodx) +
-           "_y" + std::to_string(lody);
+    return "side" + std::to_string(side) + "_lod" + std::to_string(ServerLevel(lod)) + "_x" +
+           std::to_string(lodx) + "_y" + std::to_string(lody);
 }
 
 SectorLayerSet SectorFileCache::ConfiguredLayers() const {
-    return {!pathRGB.empty(), !pathNormal.empty(), !pathSpec.empty(), !pathNight.empty(),
-            !pathClouds.empty()};
+    SectorLayerSet layers{};
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        layers[layer] = !layerPaths[layer].empty();
+    }
+    return layers;
 }
 
 void SectorFileCache::OpenCache(const std::string& headersFilename, const std::string& pathCache_,
-                                const std::string& pathRGB_, const std::string& pathNormal_,
-                                const std::string& pathSpec_, const std::string& pathNight_,
-                                const std::string& pathClouds_, int32_t maxLod_) {
+                                const LayerBases& layerPaths_, int32_t maxLod_) {
     if (IsOpen()) {
         Fail("SectorFileCache already opened");
     }
@@ -66,11 +68,7 @@ void SectorFileCache::OpenCache(const std::string& headersFilename, const std::s
     ftotal = 0;
     fitems[0] = this;
     pathCache = pathCache_;
-    pathRGB = pathRGB_;
-    pathNormal = pathNormal_;
-    pathSpec = pathSpec_;
-    pathNight = pathNight_;
-    pathClouds = pathClouds_;
+    layerPaths = layerPaths_;
     maxLod = maxLod_;
 
     if (platform::Files::Exists(pathCache)) {
@@ -125,7 +123,7 @@ bool SectorFileCache::Prepare() {
         req.reset();
         ops.reset();
     }
-    OpenCache("", pathCache, pathRGB, pathNormal, pathSpec, pathNight, pathClouds, maxLod);
+    OpenCache("", pathCache, layerPaths, maxLod);
     return IsOpen();
 }
 

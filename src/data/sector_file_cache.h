@@ -2,6 +2,7 @@
 
 #include "data/binary_stream.h"
 #include "data/sector_file_item.h"
+#include "data/sector_layer.h"
 
 #include <array>
 #include <cstdint>
@@ -20,9 +21,7 @@ class AsyncOperation;
 namespace planet {
 
 // The byte arrays of one data block in layer order; a layer the block does not hold is null.
-using SectorData = std::array<std::optional<std::vector<uint8_t>>, SECTOR_LAYER_COUNT>;
-// Which layers a planet uses (a non-empty base URL), in layer order.
-using SectorLayerSet = std::array<bool, SECTOR_LAYER_COUNT>;
+using SectorData = PerLayer<std::optional<std::vector<uint8_t>>>;
 
 // A planet's local cache file: a 56-byte header with the six root record offsets, a tree of 45-byte sector
 // records, and the data blocks appended behind them. The cache is itself the in-memory copy of the header,
@@ -41,8 +40,7 @@ public:
 
     // Opens the local file at `pathCache`, or starts fetching the headers file when there is none.
     void OpenCache(const std::string& headersFilename, const std::string& pathCache,
-                   const std::string& pathRGB, const std::string& pathNormal, const std::string& pathSpec,
-                   const std::string& pathNight, const std::string& pathClouds, int32_t maxLod);
+                   const LayerBases& layerPaths, int32_t maxLod);
     // Completes a pending opening; true once the file is open.
     bool Prepare();
     bool IsOpen() const { return stream != nullptr; }
@@ -62,7 +60,7 @@ public:
     // Reads the sector's data block; layers the block does not hold become null.
     void ReadData(SectorFileItem& item, SectorData& data);
 
-    // "side" + side + "_lod" + (lod + 8) + "_x" + lodx + "_y" + lody: the server's name of a sector.
+    // "side" + side + "_lod" + ServerLevel(lod) + "_x" + lodx + "_y" + lody: the server's name of a sector.
     static std::string BuildName(int32_t side, int32_t lod, int32_t lodx, int32_t lody);
 
     // The layers configured by the five base URLs.
@@ -82,11 +80,9 @@ public:
     int32_t fversion = 0;
     int64_t ftotal = 0;
     int32_t maxLod = 13;
-    std::string pathRGB;
-    std::string pathNormal;
-    std::string pathSpec;
-    std::string pathNight;
-    std::string pathClouds;
+    // The five layer base URLs (pathRGB, pathNormal, pathSpec, pathNight, pathClouds): only whether each is
+    // empty matters here.
+    LayerBases layerPaths;
     std::shared_ptr<platform::HttpRequest> req;
     std::shared_ptr<platform::AsyncOperation> ops;
     std::unordered_map<int64_t, SectorFileItem*> fitems;

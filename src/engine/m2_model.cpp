@@ -4,6 +4,7 @@
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
 #include "data/m2_textures_cache.h"
+#include "data/planet_table.h"
 #include "data/sector_file_cache.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh_source.h"
@@ -49,22 +50,6 @@ std::string FileUrl(const std::string& path) {
         }
     }
     return url;
-}
-
-SourceID SourceIdOf(const std::string& sourceName) {
-    std::string lower = sourceName;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find("earth") != std::string::npos) {
-        return SourceID::Earth;
-    }
-    if (lower.find("mars") != std::string::npos) {
-        return SourceID::Mars;
-    }
-    if (lower.find("moon") != std::string::npos) {
-        return SourceID::Moon;
-    }
-    return SourceID::Unknown;
 }
 
 }  // namespace
@@ -155,13 +140,9 @@ void M2Model::Create() {
         textureSource = std::make_unique<M2TextureSource>();
         M2TextureSource& source = *textureSource;
         source.sourceName = sourceName;
-        source.sourceID = SourceIdOf(sourceName);
+        source.sourceID = PlanetTable::SourceIdOf(sourceName);
         source.pathCache = seedPath;
-        source.rgbFilenameBase = rgbFilenameBase;
-        source.normalsFilenameBase = normalFilenameBase;
-        source.specFilenameBase = specFilenameBase;
-        source.nightFilenameBase = nightFilenameBase;
-        source.cloudsFilenameBase = cloudsFilenameBase;
+        source.layerBases = layerBases;
         source.ignoreClouds = ignoreClouds;
         source.ignoreNightLights = ignoreNightLights;
         source.maxLod = maxLod;
@@ -177,8 +158,7 @@ void M2Model::Create() {
         if (!seedPath.empty()) {
             source.fileCache = std::make_unique<SectorFileCache>();
             try {
-                source.fileCache->OpenCache(headersFilename, seedPath, rgbFilenameBase, normalFilenameBase,
-                                            specFilenameBase, nightFilenameBase, cloudsFilenameBase, -1);
+                source.fileCache->OpenCache(headersFilename, seedPath, layerBases, -1);
             } catch (const platform::StorageError& e) {
                 ReportStorageFailure(e);
             }

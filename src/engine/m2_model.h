@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sector_layer.h"
 #include "engine/m2_sector.h"
 #include "engine/m2_view.h"
 #include "engine/material_refresh.h"
@@ -48,16 +49,12 @@ public:
     std::string sourceName;                  // file name of cacheFilename
     std::string headersFilename;             // scene
     std::string cacheFilename;               // scene
-    std::string rgbFilenameBase;             // scene
-    std::string normalFilenameBase;          // scene
-    std::string specFilenameBase;            // scene
-    std::string nightFilenameBase;           // scene
-    std::string cloudsFilenameBase;          // scene
+    LayerBases layerBases;                   // scene; base addresses of the five layers
     std::unique_ptr<M2MeshSource> meshSource;
     std::unique_ptr<M2TextureSource> textureSource;
     bool ignoreClouds = false;       // scene
     bool ignoreNightLights = false;  // scene
-    int maxLod = 0;                  // scene; texture sets exist for lod <= maxLod - 8
+    int maxLod = 0;                  // scene; texture sets exist for lod <= DeepestTexturedLod(maxLod)
     // The six faces by side; empty until created and after Clear.
     std::optional<std::array<M2Sector*, 6>> rootSectors;
     std::array<M2Textures*, 6> rootTextures{};
@@ -79,6 +76,12 @@ public:
     std::shared_ptr<platform::HttpRequest> cacheFileReq;
     std::shared_ptr<platform::AsyncOperation> cacheFileOps;
     bool componentsChecked = false;
+
+    std::string& rgbFilenameBase() { return layerBases[SectorLayer::Rgb]; }
+    std::string& normalFilenameBase() { return layerBases[SectorLayer::Normal]; }
+    std::string& specFilenameBase() { return layerBases[SectorLayer::Spec]; }
+    std::string& nightFilenameBase() { return layerBases[SectorLayer::Night]; }
+    std::string& cloudsFilenameBase() { return layerBases[SectorLayer::Clouds]; }
 
     // Normalises cacheFilename and creates the model.
     void OnEnable() override;

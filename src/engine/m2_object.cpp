@@ -3,7 +3,8 @@
 #include "data/m2_sequence.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
-#include "data/sector_data_flags.h"
+#include "data/planet_table.h"
+#include "data/sector_layer.h"
 #include "data/sector_file_item.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh.h"
@@ -66,14 +67,8 @@ const SurfaceIds& Ids() {
 
 using TexturePtr = std::shared_ptr<platform::Texture2D>;
 
-// The five textures a material gets, in layer order.
-struct ChosenTextures {
-    const TexturePtr* main = nullptr;
-    const TexturePtr* normal = nullptr;
-    const TexturePtr* spec = nullptr;
-    const TexturePtr* night = nullptr;
-    const TexturePtr* clouds = nullptr;
-};
+// The five textures a material gets, by layer; none where the planet has no such layer.
+using ChosenTextures = PerLayer<const TexturePtr*>;
 
 const TexturePtr& Or(const TexturePtr* texture) {
     static const TexturePtr none;
@@ -86,43 +81,23 @@ bool Present(const TexturePtr* texture) {
 
 // A uniform layer (flag set in the record) takes the source's default texture in the set's place.
 ChosenTextures ChooseTextures(const M2TextureSource& source, const M2Textures& set) {
-    ChosenTextures chosen;
+    ChosenTextures chosen{};
     if (set.fileCacheItem == nullptr) {
-        chosen.main = &set.mainTexture;
-        chosen.normal = &set.normalTexture;
-        chosen.spec = &set.specTexture;
-        chosen.night = &set.nightTexture;
-        chosen.clouds = &set.cloudsTexture;
+        for (const SectorLayer layer : SECTOR_LAYERS) {
+            chosen[layer] = &set.layerTextures[layer];
+        }
         return chosen;
     }
-    const SectorFileItem& item = *set.fileCacheItem;
-    auto pick = [&item](SectorDataFlags flag, const TexturePtr& def, const TexturePtr& own) {
-        return item.IsSetFlag(flag) ? &def : &own;
-    };
-    switch (source.sourceID) {
-        case SourceID::Earth:
-            chosen.main = pick(SectorDataFlags::Dif, source.defTexture_dif, set.mainTexture);
-            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
-            if (item.IsSetFlag(SectorDataFlags::SpcWatter)) {
-                chosen.spec = &source.defTexture_spcWatter;
-            } else if (item.IsSetFlag(SectorDataFlags::SpcLand)) {
-                chosen.spec = &source.defTexture_spcLand;
-            } else {
-                chosen.spec = &set.specTexture;
-            }
-            chosen.night = pick(SectorDataFlags::Nig, source.defTexture_nig, set.nightTexture);
-            chosen.clouds = pick(SectorDataFlags::Cld, source.defTexture_cld, set.cloudsTexture);
-            break;
-        case SourceID::Mars:
-            chosen.main = pick(SectorDataFlags::Dif, source.defTextureMars_dif, set.mainTexture);
-            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
-            break;
-        case SourceID::Moon:
-            chosen.main = pick(SectorDataFlags::Dif, source.defTextureMoon_dif, set.mainTexture);
-            chosen.normal = pick(SectorDataFlags::Nrm, source.defTexture_nrm, set.normalTexture);
-            break;
-        case SourceID::Unknown:
-            break;
+    const PlanetInfo* planet = PlanetTable::Find(source.sourceID);
+    if (planet == nullptr) {
+        return chosen;
+    }
+    const SectorDataFlags flags = set.fileCacheItem->dataflags;
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        if (planet->Layers[layer]) {
+            chosen[layer] = HasAnyFlag(flags, LayerFlags(layer)) ? source.DefaultTexture(layer, flags)
+                                                                 : &set.layerTextures[layer];
+        }
     }
     return chosen;
 }
@@ -332,7 +307,7 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     const M2TextureSource* source = textureSource != nullptr ? textureSource
                                     : useTextures != nullptr ? useTextures->textureSource
                                                              : nullptr;
-    ChosenTextures chosen;
+    ChosenTextures chosen{};
     if (useTextures != nullptr && source != nullptr) {
         chosen = ChooseTextures(*source, *useTextures);
     }
@@ -341,12 +316,12 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
 
     platform::Material& surface = *material;
     platform::Material& clouds = *cmaterial;
-    surface.SetTexture(ids.MainTex, Or(chosen.main));
-    clouds.SetTexture(ids.MainTex, Or(chosen.clouds));
+    surface.SetTexture(ids.MainTex, Or(chosen[SectorLayer::Rgb]));
+    clouds.SetTexture(ids.MainTex, Or(chosen[SectorLayer::Clouds]));
 
-    if (Present(chosen.normal)) {
+    if (Present(chosen[SectorLayer::Normal])) {
         if (surface.HasProperty(ids.BumpMap)) {
-            surface.SetTexture(ids.BumpMap, *chosen.normal);
+            surface.SetTexture(ids.BumpMap, *chosen[SectorLayer::Normal]);
         }
         if (surface.HasProperty(ids.BumpScale)) {
             surface.SetFloat(ids.BumpScale, useTextures->normalStrength);
@@ -367,10 +342,10 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     SetNoise(surface, noise, noisePower);
     SetNoise(clouds, noise, noisePower);
 
-    SetOptionalMap(surface, ids.SpecMap, KW_SPECGLOSSMAP, chosen.spec);
-    SetOptionalMap(surface, ids.Illum, KW_EMISSION, chosen.night);
+    SetOptionalMap(surface, ids.SpecMap, KW_SPECGLOSSMAP, chosen[SectorLayer::Spec]);
+    SetOptionalMap(surface, ids.Illum, KW_EMISSION, chosen[SectorLayer::Night]);
 
-    const bool knownPlanet = source != nullptr && source->sourceID != SourceID::Unknown;
+    const bool knownPlanet = source != nullptr && PlanetTable::Find(source->sourceID) != nullptr;
     const float gray = knownPlanet ? PLANET_GRAY : 1.0f;
     surface.SetColor(ids.Color, platform::Color(gray, gray, gray, 1.0f));
     surface.SetColor(ids.SpecColor, SPEC_COLOR);

@@ -18,18 +18,8 @@ std::optional<Location> GpsLocation() {
 
 }  // namespace
 
-const std::string& Earth::Name() const {
-    static const std::string name = "Earth";
-    return name;
-}
-
-const std::string& Earth::DefaultLocationName() const {
-    static const std::string name = "Current Location";
-    return name;
-}
-
 const PlaceTable& Earth::Table() {
-    static const PlaceTable table = PlaceTable::Load("earth.csv");
+    static const PlaceTable table = PlaceTable::Load(PlanetTable::Find(SourceID::Earth)->PlaceFile);
     return table;
 }
 

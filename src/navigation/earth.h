@@ -1,16 +1,16 @@
 #pragma once
 
-#include "navigation/i_planet.h"
 #include "navigation/place_table.h"
+#include "navigation/tabled_planet.h"
 
 namespace planet {
 
 // Earth: "Current Location" (the device position), then capitals, US and Chinese cities, Diego Garcia and
 // the poles, from assets/places/earth.csv, reduced to the first place of each name.
-class Earth final : public IPlanet {
+class Earth final : public TabledPlanet {
 public:
-    const std::string& Name() const override;                 // "Earth"
-    const std::string& DefaultLocationName() const override;  // "Current Location"
+    Earth() : TabledPlanet(SourceID::Earth) {}
+
     // Loaded on first use; throws PlaceTableError when the table cannot be read.
     const std::vector<PointOfInterest>& Pois() const override;
 

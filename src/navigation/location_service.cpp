@@ -1,5 +1,6 @@
 #include "navigation/location_service.h"
 
+#include "data/planet_table.h"
 #include "engine/m2_model.h"
 #include "navigation/earth.h"
 #include "navigation/planet.h"
@@ -7,22 +8,16 @@
 #include "platform/core/log.h"
 #include "platform/device/location_service.h"
 #include "platform/device/permission.h"
+#include "services/scene_names.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace planet {
 
-namespace {
-
-constexpr std::string_view PLANET_MODEL_ROOT_TAG = "PlanetModelRoot";
-constexpr std::string_view EARTH_MODEL_NAME = "Model2_Earth";
-
-}  // namespace
-
 std::optional<planet::Location> LocationService::GetGpsLocation() {
     const IPlanet& current = Planet::GetCurrentPlanet();
-    if (current.Name() == "Earth") {
+    if (current.Name() == PlanetTable::Find(SourceID::Earth)->Name) {
         return _gps;
     }
     return current.GetDefaultLocation();
@@ -33,7 +28,7 @@ std::optional<std::string_view> LocationService::GetStatus() {
     if (engine == nullptr) {
         return std::string_view();
     }
-    platform::SceneObject* root = engine->FindWithTag(PLANET_MODEL_ROOT_TAG);
+    platform::SceneObject* root = engine->FindWithTag(ModelNames::PlanetModelRootTag);
     if (root == nullptr) {
         return std::string_view();
     }
@@ -48,7 +43,7 @@ std::optional<std::string_view> LocationService::GetStatus() {
             return false;
         },
         platform::Lookup::IncludeHidden);
-    if (active == nullptr || active->Name() != EARTH_MODEL_NAME) {
+    if (active == nullptr || active->Name() != ModelNames::EarthModel) {
         return std::string_view();
     }
     if (!_status) {

@@ -2,18 +2,8 @@
 
 namespace planet {
 
-const std::string& Mars::Name() const {
-    static const std::string name = "Mars";
-    return name;
-}
-
-const std::string& Mars::DefaultLocationName() const {
-    static const std::string name = "Perseverance & Ingenuity";
-    return name;
-}
-
 const PlaceTable& Mars::Table() {
-    static const PlaceTable table = PlaceTable::Load("mars.csv");
+    static const PlaceTable table = PlaceTable::Load(PlanetTable::Find(SourceID::Mars)->PlaceFile);
     return table;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "navigation/i_planet.h"
 #include "navigation/place_table.h"
+#include "navigation/tabled_planet.h"
 
 namespace planet {
 
 // Mars: landing sites, from assets/places/mars.csv.
-class Mars final : public IPlanet {
+class Mars final : public TabledPlanet {
 public:
-    const std::string& Name() const override;                 // "Mars"
-    const std::string& DefaultLocationName() const override;  // "Perseverance & Ingenuity"
+    Mars() : TabledPlanet(SourceID::Mars) {}
+
     // Loaded on first use; throws PlaceTableError when the table cannot be read.
     const std::vector<PointOfInterest>& Pois() const override;
 

@@ -2,18 +2,8 @@
 
 namespace planet {
 
-const std::string& Moon::Name() const {
-    static const std::string name = "Moon";
-    return name;
-}
-
-const std::string& Moon::DefaultLocationName() const {
-    static const std::string name = "Apollo 11";
-    return name;
-}
-
 const PlaceTable& Moon::Table() {
-    static const PlaceTable table = PlaceTable::Load("moon.csv");
+    static const PlaceTable table = PlaceTable::Load(PlanetTable::Find(SourceID::Moon)->PlaceFile);
     return table;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "navigation/i_planet.h"
 #include "navigation/place_table.h"
+#include "navigation/tabled_planet.h"
 
 namespace planet {
 
 // The Moon: landing and impact sites, maria, mountains, Oceanus Procellarum and the paludes, craters and
 // basins, from assets/places/moon.csv.
-class Moon final : public IPlanet {
+class Moon final : public TabledPlanet {
 public:
-    const std::string& Name() const override;                 // "Moon"
-    const std::string& DefaultLocationName() const override;  // "Apollo 11"
+    Moon() : TabledPlanet(SourceID::Moon) {}
+
     // Loaded on first use; throws PlaceTableError when the table cannot be read.
     const std::vector<PointOfInterest>& Pois() const override;
 

@@ -16,8 +16,8 @@ TEST(PlanetConfig, TheShippedFileConfiguresTheThreeModelsForTheGivenServer) {
     const PlanetConfig& earth = planets.at("Model2_Earth");
     EXPECT_EQ(earth.headersFilename, "http://127.0.0.1:9000/earth/Earth.cache");
     EXPECT_EQ(earth.cacheFilename, "Earth.cache");
-    EXPECT_EQ(earth.rgbFilenameBase, "http://127.0.0.1:9000/earth/rgb/");
-    EXPECT_EQ(earth.cloudsFilenameBase, "http://127.0.0.1:9000/earth/clouds/");
+    EXPECT_EQ(earth.layerBases[SectorLayer::Rgb], "http://127.0.0.1:9000/earth/rgb/");
+    EXPECT_EQ(earth.layerBases[SectorLayer::Clouds], "http://127.0.0.1:9000/earth/clouds/");
     EXPECT_FALSE(earth.ignoreClouds);
     EXPECT_EQ(earth.maxLod, 13);
     ASSERT_TRUE(earth.clouds.has_value());
@@ -26,9 +26,10 @@ TEST(PlanetConfig, TheShippedFileConfiguresTheThreeModelsForTheGivenServer) {
     for (const char* name : {"Model2_Moon", "Model2_Mars"}) {
         const PlanetConfig& p = planets.at(name);
         EXPECT_TRUE(p.ignoreClouds) << name;
-        EXPECT_TRUE(p.cloudsFilenameBase.empty()) << name;
-        EXPECT_TRUE(p.specFilenameBase.empty()) << name;
-        EXPECT_NE(p.normalFilenameBase.find("http://127.0.0.1:9000/"), std::string::npos) << name;
+        EXPECT_TRUE(p.layerBases[SectorLayer::Clouds].empty()) << name;
+        EXPECT_TRUE(p.layerBases[SectorLayer::Spec].empty()) << name;
+        EXPECT_NE(p.layerBases[SectorLayer::Normal].find("http://127.0.0.1:9000/"), std::string::npos)
+            << name;
     }
 }
 

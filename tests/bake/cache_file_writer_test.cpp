@@ -58,7 +58,7 @@ TEST_F(CacheFileWriterTest, EveryRecordIsReachableWithItsFlags) {
     }
 
     SectorFileCache cache;
-    cache.OpenCache("", path, "r", "n", "s", "g", "c", -1);
+    cache.OpenCache("", path, LayerBases{"r", "n", "s", "g", "c"}, -1);
     EXPECT_EQ(cache.maxLod, 10);
     for (int side = 0; side < 6; ++side) {
         for (int lod = 0; lod <= 2; ++lod) {

@@ -287,9 +287,8 @@ TEST(SectorTileBaker, CoarseTexelsAverageTheirFootprint) {
         }
     }
     const std::vector<uint8_t> grey(static_cast<size_t>(w * h), 0);
-    const PlanetSources sources(PlanetKind::Moon, EquirectImage(w, h, 3, stripes),
-                                EquirectImage(w, h, 1, grey), EquirectImage(), EquirectImage(),
-                                EquirectImage());
+    const PlanetSources sources(SourceID::Moon, EquirectImage(w, h, 3, stripes), EquirectImage(w, h, 1, grey),
+                                EquirectImage(), EquirectImage(), EquirectImage());
     const SectorTileBaker baker(sources, 32);
     SectorTiles tiles;
     for (int side = 0; side < 6; ++side) {

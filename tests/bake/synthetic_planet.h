@@ -160,7 +160,7 @@ inline SourceFunctions CheckerPlanet() {
 
 inline PlanetSources MakeSources(const SyntheticRasters& r) {
     return PlanetSources(
-        PlanetKind::Earth, EquirectImage(r.width, r.height, 3, r.color),
+        SourceID::Earth, EquirectImage(r.width, r.height, 3, r.color),
         EquirectImage(r.width, r.height, 1, r.relief), EquirectImage(r.width, r.height, 1, r.water),
         EquirectImage(r.width, r.height, 3, r.night), EquirectImage(r.width, r.height, 1, r.clouds));
 }

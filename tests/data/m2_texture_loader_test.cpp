@@ -25,7 +25,7 @@ TEST(LoadingQueue, HeaderOnlySectorIsReadyAtOnceWithoutDownloadOrTexture) {
     M2Textures* t = planet.Frame({0})[0];
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->fileCacheItem, &planet.records[0]);
-    EXPECT_EQ(t->mainTexture, nullptr);
+    EXPECT_EQ(t->mainTexture(), nullptr);
     EXPECT_EQ(M2TextureSource::createCounter, 0);
     EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
     TestPlanet::WaitForDownloads();
@@ -56,7 +56,7 @@ TEST(LoadingQueue, AtMostThreeDownloadAndTheFourthStartsWhenOneFinishes) {
     got = planet.Frame({0, 1, 2, 3});
     for (int side = 0; side < 3; ++side) {
         ASSERT_NE(got[static_cast<size_t>(side)], nullptr) << side;
-        EXPECT_EQ(got[static_cast<size_t>(side)]->mainTexture->Width(), 8);
+        EXPECT_EQ(got[static_cast<size_t>(side)]->mainTexture()->Width(), 8);
     }
     TestPlanet::WaitForDownloads();
     planet.Frame({3});
@@ -97,7 +97,7 @@ TEST(LoadingQueue, CachedDataIsCreatedWithinTheFrameBudget) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(M2TextureSource::createCounter, 5);
     EXPECT_TRUE(t->changed);
-    EXPECT_EQ(t->mainTexture->Width(), 8);
+    EXPECT_EQ(t->mainTexture()->Width(), 8);
     TestPlanet::WaitForDownloads();
     EXPECT_TRUE(planet.server.Requests().empty());
 }
@@ -151,7 +151,7 @@ TEST(LoadingQueue, AParkedSetIsRecycledForAnotherSector) {
     planet.Frame({1});
     EXPECT_EQ(TestPlanet::Queued(1), t);
     EXPECT_EQ(t->side, 1);
-    EXPECT_TRUE(t->loadTextures && t->loadTextures_rgb && t->loadTextures_clouds);
+    EXPECT_TRUE(t->loadTextures && t->loadTextures_rgb() && t->loadTextures_clouds());
 }
 
 TEST(LoadingQueue, RequestNamesUseServerLevelsAndOneRandomValuePerSector) {

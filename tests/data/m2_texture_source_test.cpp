@@ -149,11 +149,11 @@ TEST(TextureSource, PresentLayersOnlyAreRequestedStoredAndCreated) {
     planet.Frame({0});
     M2Textures* t = planet.Frame({0})[0];
     ASSERT_NE(t, nullptr);
-    EXPECT_NE(t->mainTexture, nullptr);
-    EXPECT_NE(t->normalTexture, nullptr);
-    EXPECT_NE(t->nightTexture, nullptr);
-    EXPECT_EQ(t->specTexture, nullptr);
-    EXPECT_EQ(t->cloudsTexture, nullptr);
+    EXPECT_NE(t->mainTexture(), nullptr);
+    EXPECT_NE(t->normalTexture(), nullptr);
+    EXPECT_NE(t->nightTexture(), nullptr);
+    EXPECT_EQ(t->specTexture(), nullptr);
+    EXPECT_EQ(t->cloudsTexture(), nullptr);
     const SectorData stored = planet.StoredData(0);
     EXPECT_TRUE(stored[0] && stored[1] && stored[3]);
     EXPECT_FALSE(stored[2] || stored[4]);
@@ -164,10 +164,10 @@ TEST(TextureSource, PresentLayersOnlyAreRequestedStoredAndCreated) {
     planet.Frame({1});
     M2Textures* spec = planet.Frame({1})[1];
     ASSERT_NE(spec, nullptr);
-    ASSERT_NE(spec->specTexture, nullptr);
-    EXPECT_EQ(spec->specTexture->Format(), TextureFormat::ARGB32);
-    EXPECT_EQ(spec->specTexture->Width(), 16);
-    EXPECT_NEAR(spec->specTexture->GetPixel(3, 3).a, 0.0f, 0.02f);  // white specular: alpha 1 - red
+    ASSERT_NE(spec->specTexture(), nullptr);
+    EXPECT_EQ(spec->specTexture()->Format(), TextureFormat::ARGB32);
+    EXPECT_EQ(spec->specTexture()->Width(), 16);
+    EXPECT_NEAR(spec->specTexture()->GetPixel(3, 3).a, 0.0f, 0.02f);  // white specular: alpha 1 - red
     EXPECT_EQ(planet.server.Requests().size(), 4u);
 }
 
@@ -179,9 +179,9 @@ TEST(TextureSource, CloudsAreWhiteWithTheImagesRedAsOpacity) {
     planet.Frame({2});
     M2Textures* t = planet.Frame({2})[2];
     ASSERT_NE(t, nullptr);
-    ASSERT_NE(t->cloudsTexture, nullptr);
-    EXPECT_EQ(t->cloudsTexture->Height(), 16);
-    const Color c = t->cloudsTexture->GetPixel(4, 4);
+    ASSERT_NE(t->cloudsTexture(), nullptr);
+    EXPECT_EQ(t->cloudsTexture()->Height(), 16);
+    const Color c = t->cloudsTexture()->GetPixel(4, 4);
     EXPECT_EQ(Color32(Color(c.r, c.g, c.b, 1)), Color32(255, 255, 255, 255));
     EXPECT_GT(c.a, 0.95f);
 }
@@ -195,8 +195,8 @@ TEST(TextureSource, IgnoredNightLightsAreStoredButNeverDecoded) {
     M2Textures* t = planet.Frame({0})[0];
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->ignoreNightLights);
-    EXPECT_EQ(t->nightTexture, nullptr);
-    EXPECT_NE(t->mainTexture, nullptr);
+    EXPECT_EQ(t->nightTexture(), nullptr);
+    EXPECT_NE(t->mainTexture(), nullptr);
     EXPECT_TRUE(planet.StoredData(0)[3].has_value());
 }
 
@@ -221,8 +221,8 @@ TEST(TextureSource, HeaderOnlySectorNeedsNeitherBudgetNorCacheFile) {
     M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
     planet.source.fileCache.reset();
     EXPECT_TRUE(planet.source.CreateSectorTexture(t));
-    EXPECT_FALSE(t.ignoreNightLights || t.loadTextures_rgb || t.loadTextures_norm || t.loadTextures_spec ||
-                 t.loadTextures_night || t.loadTextures_clouds);
+    EXPECT_FALSE(t.ignoreNightLights || t.loadTextures_rgb() || t.loadTextures_norm() ||
+                 t.loadTextures_spec() || t.loadTextures_night() || t.loadTextures_clouds());
     EXPECT_EQ(M2TextureSource::createCounter, M2TextureSource::maxCreatePerFrame);
     EXPECT_FALSE(t.changed);
 
@@ -245,14 +245,14 @@ TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
 
     M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
     EXPECT_FALSE(planet.source.CreateSectorTexture(t));
-    EXPECT_TRUE(t.loadTextures_rgb);
+    EXPECT_TRUE(t.loadTextures_rgb());
     // The budget is tested once per set: one call may go up to five beyond it.
     M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame - 1;
     EXPECT_TRUE(planet.source.CreateSectorTexture(t));
     EXPECT_EQ(M2TextureSource::createCounter, M2TextureSource::maxCreatePerFrame + 4);
     EXPECT_TRUE(t.changed);
-    EXPECT_EQ(t.mainTexture->Format(), TextureFormat::RGB24);
-    EXPECT_EQ(Color32(t.mainTexture->GetPixel(2, 2)).r, 200);
+    EXPECT_EQ(t.mainTexture()->Format(), TextureFormat::RGB24);
+    EXPECT_EQ(Color32(t.mainTexture()->GetPixel(2, 2)).r, 200);
 
     // With the cache file closed nothing can be read, so nothing is handed out.
     M2Textures again;
@@ -319,7 +319,7 @@ TEST(TextureSource, DownloadForARecycledRecordIsStoredUnderItsOwnRecord) {
     EXPECT_FALSE(planet.StoredData(5)[0].has_value());
     EXPECT_EQ(t->fileCacheItem, nullptr);
     EXPECT_TRUE(t->loadTextures);  // nothing of side 5 was decoded into side 0's set
-    EXPECT_EQ(t->mainTexture, nullptr);
+    EXPECT_EQ(t->mainTexture(), nullptr);
 }
 
 TEST(TextureSource, DumpSectorTextureWritesTheColourLayer) {

@@ -58,7 +58,7 @@ void ExpectInternalError(const std::function<void()>& action, const std::string&
 
 // Opens an existing file with all five layers configured.
 void OpenAllLayers(SectorFileCache& cache, const std::string& path) {
-    cache.OpenCache("", path, "rgb/", "normal/", "spec/", "night/", "clouds/", -1);
+    cache.OpenCache("", path, LayerBases{"rgb/", "normal/", "spec/", "night/", "clouds/"}, -1);
 }
 
 TEST(SectorFileCache, BuildNameAddsEightToTheLevel) {
@@ -197,7 +197,7 @@ TEST(SectorFileCache, DataBlockHoldsOnlyPresentLayersInOrder) {
 
     // With the clouds base URL empty a block never holds clouds, whatever the flag says.
     cache.CloseCache();
-    cache.OpenCache("", path, "rgb/", "normal/", "spec/", "night/", "", -1);
+    cache.OpenCache("", path, LayerBases{"rgb/", "normal/", "spec/", "night/", ""}, -1);
     SectorFileItem other;
     cache.ReadHeader(builder.roots[1], other, "s");
     cache.AppendData(other, data);
@@ -541,7 +541,8 @@ TEST(SectorFileCache, MissingFileIsFetchedAsTheHeadersFile) {
     const std::string path = dir.File("earth.cache");
 
     SectorFileCache cache;
-    cache.OpenCache(server.Url("/earth.headers"), path, "rgb/", "normal/", "spec/", "night/", "clouds/", -1);
+    cache.OpenCache(server.Url("/earth.headers"), path,
+                    LayerBases{"rgb/", "normal/", "spec/", "night/", "clouds/"}, -1);
     EXPECT_FALSE(cache.IsOpen());
     ASSERT_TRUE(cache.req);
     EXPECT_EQ(cache.maxLod, -1);
@@ -566,7 +567,7 @@ TEST(SectorFileCache, FailedHeadersFetchIsLoggedOnEveryPrepare) {
     ErrorLog log;
 
     SectorFileCache cache;
-    cache.OpenCache(url, path, "rgb/", "", "", "", "", -1);
+    cache.OpenCache(url, path, LayerBases{"rgb/", "", "", "", ""}, -1);
     EXPECT_FALSE(PrepareUntilDone(cache));
     ASSERT_TRUE(cache.req && cache.req->IsDone());
     EXPECT_TRUE(cache.req->IsHttpError());
@@ -586,7 +587,7 @@ TEST(SectorFileCache, EmptyHeadersFileIsAnInternalError) {
     TempDir dir;
     const std::string path = dir.File("earth.cache");
     SectorFileCache cache;
-    cache.OpenCache(server.Url("/empty.headers"), path, "rgb/", "", "", "", "", -1);
+    cache.OpenCache(server.Url("/empty.headers"), path, LayerBases{"rgb/", "", "", "", ""}, -1);
     ASSERT_TRUE(platform::Http::WaitAll(20));
     ExpectInternalError([&] { cache.Prepare(); }, "internal error");
     EXPECT_FALSE(cache.IsOpen());

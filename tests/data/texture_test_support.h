@@ -212,11 +212,11 @@ public:
         source.sourceName = "earth.cache";
         source.sourceID = SourceID::Earth;
         source.pathCache = cachePath;
-        source.rgbFilenameBase = server.Base("rgb");
-        source.normalsFilenameBase = server.Base("normal");
-        source.specFilenameBase = server.Base("spec");
-        source.nightFilenameBase = server.Base("night");
-        source.cloudsFilenameBase = withClouds ? server.Base("clouds") : "";
+        source.rgbFilenameBase() = server.Base("rgb");
+        source.normalsFilenameBase() = server.Base("normal");
+        source.specFilenameBase() = server.Base("spec");
+        source.nightFilenameBase() = server.Base("night");
+        source.cloudsFilenameBase() = withClouds ? server.Base("clouds") : "";
         source.maxLod = 13;
         OpenCache();
         NetworkMonitor::Available(true);
@@ -230,9 +230,7 @@ public:
 
     void OpenCache() {
         source.fileCache = std::make_unique<SectorFileCache>();
-        source.fileCache->OpenCache("", cachePath, source.rgbFilenameBase, source.normalsFilenameBase,
-                                    source.specFilenameBase, source.nightFilenameBase,
-                                    source.cloudsFilenameBase, -1);
+        source.fileCache->OpenCache("", cachePath, source.layerBases, -1);
         for (int side = 0; side < 6; ++side) {
             records[static_cast<size_t>(side)] = SectorFileItem(4);
             source.fileCache->ReadHeader(RootRecordOffset(side), records[static_cast<size_t>(side)],

@@ -163,11 +163,11 @@ RunLog RunViewer(const fs::path& dataDir, PlanetServer& server, bool network) {
         M2Model& model = object.AddComponent<M2Model>();
         model.cacheFilename = "earth.cache";
         model.headersFilename = server.Url("/headers/earth.cache");
-        model.rgbFilenameBase = server.Url("/tiles/rgb/");
-        model.normalFilenameBase = server.Url("/tiles/normal/");
-        model.specFilenameBase = server.Url("/tiles/spec/");
-        model.nightFilenameBase = server.Url("/tiles/night/");
-        model.cloudsFilenameBase = server.Url("/tiles/clouds/");
+        model.rgbFilenameBase() = server.Url("/tiles/rgb/");
+        model.normalFilenameBase() = server.Url("/tiles/normal/");
+        model.specFilenameBase() = server.Url("/tiles/spec/");
+        model.nightFilenameBase() = server.Url("/tiles/night/");
+        model.cloudsFilenameBase() = server.Url("/tiles/clouds/");
         model.maxLod = MAX_LOD;
         model.shader = tree_testing::SurfaceShader();
         model.cshader = tree_testing::CloudShader();
@@ -224,7 +224,7 @@ RunLog RunViewer(const fs::path& dataDir, PlanetServer& server, bool network) {
                 }
                 log.depth = std::max(log.depth, s.lod);
                 const M2Textures* used = tree_testing::UsedSet(s);
-                if (used != nullptr && used->mainTexture != nullptr && used->mainTexture->Width() == 16) {
+                if (used != nullptr && used->mainTexture() != nullptr && used->mainTexture()->Width() == 16) {
                     log.decodedLeaves.insert(key);
                 }
                 if (used == nullptr) {
@@ -323,7 +323,7 @@ TEST(ModelStreaming, DownloadsOncePerSectorThenServesFromTheCacheFile) {
     // The cache file gained exactly one block per downloaded sector, back to back behind the headers, each
     // pointed at by the sector's rewritten record and holding the served images in layer order.
     SectorFileCache cache;
-    cache.OpenCache("", cachePath.string(), "r", "n", "s", "i", "c", -1);
+    cache.OpenCache("", cachePath.string(), LayerBases{"r", "n", "s", "i", "c"}, -1);
     std::vector<std::pair<int64_t, int32_t>> blocks;
     std::function<void(int64_t, Key)> visit = [&](int64_t fptr, Key key) {
         SectorFileItem item(4);

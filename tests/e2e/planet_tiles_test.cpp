@@ -137,7 +137,7 @@ TEST_F(PlanetTiles, BakedHeadersFileInspectsConsistent) {
 // A tile file exists exactly for each layer the headers file does not flag; header-only sectors have none.
 TEST_F(PlanetTiles, TilesExistExactlyForTheLayersTheFlagsLeavePresent) {
     SectorFileCache cache;
-    cache.OpenCache("", (Tree() / "earth" / "Earth.cache").string(), "r", "n", "s", "n", "c", -1);
+    cache.OpenCache("", (Tree() / "earth" / "Earth.cache").string(), LayerBases{"r", "n", "s", "n", "c"}, -1);
     int present = 0;
     int flagged = 0;
     for (const SectorKey& key : Sectors()) {
@@ -407,18 +407,16 @@ void LoadRootThroughTheViewer(const std::string& server, const fs::path& work, c
     source.sourceName = "Earth.cache";
     source.sourceID = SourceID::Earth;
     source.pathCache = cachePath;
-    source.rgbFilenameBase = server + "/earth/rgb/";
-    source.normalsFilenameBase = server + "/earth/normal/";
-    source.specFilenameBase = server + "/earth/spec/";
-    source.nightFilenameBase = server + "/earth/night/";
-    source.cloudsFilenameBase = server + "/earth/clouds/";
+    source.rgbFilenameBase() = server + "/earth/rgb/";
+    source.normalsFilenameBase() = server + "/earth/normal/";
+    source.specFilenameBase() = server + "/earth/spec/";
+    source.nightFilenameBase() = server + "/earth/night/";
+    source.cloudsFilenameBase() = server + "/earth/clouds/";
     source.maxLod = MAX_LOD;
     source.CreateDefaultTextures();
     source.fileCache = std::make_unique<SectorFileCache>();
     SectorFileCache& cache = *source.fileCache;
-    cache.OpenCache(server + "/earth/Earth.cache", cachePath, source.rgbFilenameBase,
-                    source.normalsFilenameBase, source.specFilenameBase, source.nightFilenameBase,
-                    source.cloudsFilenameBase, -1);
+    cache.OpenCache(server + "/earth/Earth.cache", cachePath, source.layerBases, -1);
     for (int i = 0; i < 400 && !cache.Prepare(); ++i) {
         platform::Http::WaitAll(0.05);
     }
@@ -439,19 +437,19 @@ void LoadRootThroughTheViewer(const std::string& server, const fs::path& work, c
     }
     ASSERT_NE(set, nullptr);
     EXPECT_NE(record.datafptr, -1);  // stored in the local cache file
-    ASSERT_NE(set->mainTexture, nullptr);
-    ASSERT_NE(set->normalTexture, nullptr);
-    ASSERT_NE(set->specTexture, nullptr);
-    ASSERT_NE(set->nightTexture, nullptr);
-    ASSERT_NE(set->cloudsTexture, nullptr);
-    EXPECT_EQ(set->mainTexture->Width(), TILE);
+    ASSERT_NE(set->mainTexture(), nullptr);
+    ASSERT_NE(set->normalTexture(), nullptr);
+    ASSERT_NE(set->specTexture(), nullptr);
+    ASSERT_NE(set->nightTexture(), nullptr);
+    ASSERT_NE(set->cloudsTexture(), nullptr);
+    EXPECT_EQ(set->mainTexture()->Width(), TILE);
     platform::Texture2D baked(4, 4, platform::TextureFormat::RGB24, false);
     ASSERT_TRUE(baked.LoadImage(ReadBytes(tree / "earth" / "rgb" / TileName({side, 0, 0, 0}))));
-    EXPECT_EQ(platform::Color32(set->mainTexture->GetPixel(5, 9)), platform::Color32(baked.GetPixel(5, 9)));
+    EXPECT_EQ(platform::Color32(set->mainTexture()->GetPixel(5, 9)), platform::Color32(baked.GetPixel(5, 9)));
     // Water glints: the specular alpha (1 - red) is 1 over the ocean, 0 over land. Texel (0, TILE - 1) is
     // the face's north-west corner (ocean); just north-east of the centre lies land.
-    EXPECT_GT(set->specTexture->GetPixel(0, TILE - 1).a, 0.95f);
-    EXPECT_LT(set->specTexture->GetPixel(TILE / 2 + 4, TILE / 2 + 4).a, 0.05f);
+    EXPECT_GT(set->specTexture()->GetPixel(0, TILE - 1).a, 0.95f);
+    EXPECT_LT(set->specTexture()->GetPixel(TILE / 2 + 4, TILE / 2 + 4).a, 0.05f);
 
     cache.CloseCache();
     platform::Http::WaitAll(5);

@@ -61,11 +61,11 @@ struct TestSet {
         set.lod = lod;
         set.lodx = x;
         set.lody = y;
-        set.mainTexture = Tex("main");
-        set.normalTexture = Tex("normal");
-        set.specTexture = Tex("spec");
-        set.nightTexture = Tex("night");
-        set.cloudsTexture = Tex("clouds");
+        set.mainTexture() = Tex("main");
+        set.normalTexture() = Tex("normal");
+        set.specTexture() = Tex("spec");
+        set.nightTexture() = Tex("night");
+        set.cloudsTexture() = Tex("clouds");
         set.normalStrength = 0.7f;
         set.fileCacheItem = withRecord ? &record : nullptr;
     }
@@ -346,7 +346,7 @@ TEST_F(M2ObjectTest, PoolReturnsTheSameKeyAndChecksItsFlags) {
     ExpectInternalError("Internal Error (cached flag mismatch)",
                         [&] { M2ObjectCache::FreeSectorObject(obj); });
 
-    own.set.mainTexture = Tex("own main");
+    own.set.mainTexture() = Tex("own main");
     M2Object* same = Alloc(0, 1, 1, 1, &own.set, &own.set);
     EXPECT_EQ(same, obj);
     EXPECT_FALSE(same->cached);

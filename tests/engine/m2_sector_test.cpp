@@ -446,8 +446,8 @@ TEST_F(SectorTest, AMergeWaitsForTheParentsTextureSet) {
     EXPECT_FALSE(parent->IsSplit());
     ASSERT_NE(parent->textures, nullptr);
     EXPECT_TRUE(parent->textures->Compare(0, 1, 0, 0, &planet.textureSource));
-    ASSERT_NE(parent->textures->mainTexture, nullptr);
-    EXPECT_EQ(parent->textures->mainTexture->Width(), 8);
+    ASSERT_NE(parent->textures->mainTexture(), nullptr);
+    EXPECT_EQ(parent->textures->mainTexture()->Width(), 8);
 }
 
 TEST_F(SectorTest, TexturePassOwnershipRules) {

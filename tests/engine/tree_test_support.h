@@ -103,12 +103,11 @@ public:
         textureSource.sourceName = name;
         textureSource.sourceID = SourceID::Earth;
         textureSource.pathCache = cachePath.string();
-        textureSource.rgbFilenameBase = "http://127.0.0.1:9/rgb/";
+        textureSource.rgbFilenameBase() = "http://127.0.0.1:9/rgb/";
         textureSource.maxLod = maxLod;
         textureSource.CreateDefaultTextures();
         textureSource.fileCache = std::make_unique<SectorFileCache>();
-        textureSource.fileCache->OpenCache("", cachePath.string(), textureSource.rgbFilenameBase, "", "", "",
-                                           "", -1);
+        textureSource.fileCache->OpenCache("", cachePath.string(), textureSource.layerBases, -1);
     }
     ~TestSources() { M2SectorCache::ForgetSources(&meshSource, &textureSource); }
 
@@ -202,7 +201,7 @@ public:
         M2Model& model = object.AddComponent<M2Model>();
         model.cacheFilename = cacheFilename;
         model.maxLod = maxLod;
-        model.rgbFilenameBase = "http://127.0.0.1:9/rgb/";
+        model.rgbFilenameBase() = "http://127.0.0.1:9/rgb/";
         model.shader = SurfaceShader();
         model.cshader = CloudShader();
         if (show) {

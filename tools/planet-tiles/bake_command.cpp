@@ -36,7 +36,7 @@ int RunBake(int argc, char** argv) {
         return UsageError(error);
     }
     BakeOptions options;
-    const std::optional<planet::PlanetKind> planet = planet::ParsePlanet(o.Get("--planet"));
+    const std::optional<planet::SourceID> planet = planet::ParsePlanet(o.Get("--planet"));
     if (!planet) {
         return UsageError(o.Has("--planet") ? "unknown planet '" + o.Get("--planet") + "'"
                                             : "--planet is required");
@@ -60,24 +60,24 @@ int RunBake(int argc, char** argv) {
     options.headersOnly = o.Has("--headers-only");
     options.jobs = static_cast<int>(jobs);
 
-    const char* name = planet::TileSpec(*planet).Name;
+    const std::string name = planet::TileSpec(*planet).Name();
     try {
         StopSignal stop;
         const BakeSummary s = BakeJob(options).Run(stop.Flag());
         if (s.interrupted) {
             std::fprintf(stderr, "%s: interrupted after %lld sectors; run the same command again to resume\n",
-                         name, static_cast<long long>(s.bakedNow));
+                         name.c_str(), static_cast<long long>(s.bakedNow));
             return 130;
         }
-        std::printf("%s: headers file %s: %lld records, maxLod %d\n", name, s.headersPath.c_str(),
+        std::printf("%s: headers file %s: %lld records, maxLod %d\n", name.c_str(), s.headersPath.c_str(),
                     static_cast<long long>(s.sectors), options.maxLod);
-        std::printf("%s: flags", name);
+        std::printf("%s: flags", name.c_str());
         for (size_t i = 0; i < s.flagCounts.size(); ++i) {
             std::printf("%s %s %lld", i == 0 ? "" : ",", FLAG_NAMES[i],
                         static_cast<long long>(s.flagCounts[i]));
         }
         std::printf("; header-only %lld\n", static_cast<long long>(s.headerOnly));
-        std::printf("%s: %lld sectors sampled, %lld tile files written, %.1f s\n", name,
+        std::printf("%s: %lld sectors sampled, %lld tile files written, %.1f s\n", name.c_str(),
                     static_cast<long long>(s.bakedNow), static_cast<long long>(s.filesWritten), s.seconds);
         return 0;
     } catch (const std::exception& e) {

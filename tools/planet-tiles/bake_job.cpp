@@ -1,5 +1,6 @@
 #include "planet-tiles/bake_job.h"
 
+#include "data/tile_levels.h"
 #include "planet-tiles/bake/cache_file_inspector.h"
 #include "planet-tiles/bake/cache_file_writer.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
@@ -128,7 +129,7 @@ uint64_t BakeJob::Fingerprint(const BakeOptions& o) {
 }
 
 BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
-    if (options.maxLod < 8 || options.maxLod > 16) {
+    if (options.maxLod < planet::SERVER_LEVEL_OFFSET || options.maxLod > 16) {
         throw std::invalid_argument("--max-lod must be 8..16");
     }
     if (options.tileSize < 8 || options.tileSize > 4096) {
@@ -137,14 +138,15 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
     const auto started = Clock::now();
     const planet::PlanetTileSpec& spec = planet::TileSpec(options.planet);
     const TileTree tree(options.out);
-    const int32_t deepest = options.maxLod - 8;
+    const int32_t deepest = planet::DeepestTexturedLod(options.maxLod);
     const int64_t count = SectorCount(deepest);
 
     BakeState state(BakeParams{options.maxLod, options.tileSize, Fingerprint(options)}, count);
     const std::string statePath = tree.StatePath(spec);
     std::filesystem::create_directories(tree.PlanetDir(spec));
     if (state.Load(statePath)) {
-        std::fprintf(stderr, "%s: resuming the bake in %s\n", spec.Name, tree.PlanetDir(spec).c_str());
+        std::fprintf(stderr, "%s: resuming the bake in %s\n", spec.Name().c_str(),
+                     tree.PlanetDir(spec).c_str());
     }
     auto pending = [&](int64_t i) {
         const uint8_t s = state.Get(i);
@@ -158,7 +160,7 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
     BakeSummary summary;
     summary.sectors = count;
     if (todo > 0) {
-        std::fprintf(stderr, "%s: loading sources from %s\n", spec.Name, options.sources.c_str());
+        std::fprintf(stderr, "%s: loading sources from %s\n", spec.Name().c_str(), options.sources.c_str());
         const planet::PlanetSources sources = planet::PlanetSources::Load(options.planet, options.sources);
         const planet::SectorTileBaker baker(sources, options.tileSize);
         if (!options.headersOnly) {
@@ -198,8 +200,8 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
                     } else {
                         planet::SectorLayerSet present{};
                         for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
-                            present[static_cast<size_t>(layer)] =
-                                planet::IsLayerPresent(layer, spec.Layers[static_cast<size_t>(layer)], flags);
+                            present[static_cast<size_t>(layer)] = planet::IsLayerPresent(
+                                layer, spec.Layers()[static_cast<size_t>(layer)], flags);
                         }
                         baker.Bake(key, present, tiles);
                         files += tree.WriteSector(spec, key, tiles, flags, encoder, scratch);
@@ -217,10 +219,10 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
             }
         };
 
-        std::fprintf(stderr, "%s: %s %lld of %lld sectors on %d threads\n", spec.Name,
+        std::fprintf(stderr, "%s: %s %lld of %lld sectors on %d threads\n", spec.Name().c_str(),
                      options.headersOnly ? "sampling" : "baking", static_cast<long long>(todo),
                      static_cast<long long>(count), workers);
-        Progress progress(spec.Name, count, count - todo);
+        Progress progress(spec.Name().c_str(), count, count - todo);
         std::vector<std::thread> threads;
         for (int w = 0; w < workers; ++w) {
             threads.emplace_back(work);
@@ -258,7 +260,7 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
         });
     platform::FileStream file(summary.headersPath, platform::FileMode::OpenExisting,
                               platform::FileAccess::Read);
-    const planet::CacheFileReport report = planet::CacheFileInspector(spec.Layers).Inspect(file);
+    const planet::CacheFileReport report = planet::CacheFileInspector(spec.Layers()).Inspect(file);
     if (!report.Consistent() || report.records != count) {
         throw std::runtime_error(summary.headersPath +
                                  ": the written headers file does not verify: " + report.message);

@@ -11,7 +11,7 @@
 namespace tiles {
 
 struct BakeOptions {
-    planet::PlanetKind planet = planet::PlanetKind::Earth;
+    planet::SourceID planet = planet::SourceID::Earth;
     std::string sources;
     std::string out;
     int32_t maxLod = 13;

@@ -1,6 +1,7 @@
 #include "planet-tiles/tile_name.h"
 
 #include "data/sector_file_cache.h"
+#include "data/tile_levels.h"
 
 namespace tiles {
 
@@ -51,10 +52,10 @@ std::optional<planet::SectorKey> ParseTileName(std::string_view name) {
         !TakeLiteral(name, "_y") || !TakeNumber(name, y) || name != SUFFIX) {
         return std::nullopt;
     }
-    if (side > 5 || level < 8 || level > MAX_SERVER_LEVEL) {
+    if (side > 5 || level < planet::SERVER_LEVEL_OFFSET || level > MAX_SERVER_LEVEL) {
         return std::nullopt;
     }
-    const int64_t lod = level - 8;
+    const int64_t lod = level - planet::SERVER_LEVEL_OFFSET;
     const int64_t n = int64_t{1} << lod;
     if (x >= n || y >= n) {
         return std::nullopt;
@@ -71,14 +72,14 @@ std::optional<TreePath> ParseTreePath(std::string_view path) {
     if (slash == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<planet::PlanetKind> planet = planet::ParsePlanet(path.substr(0, slash));
+    const std::optional<planet::SourceID> planet = planet::ParsePlanet(path.substr(0, slash));
     if (!planet) {
         return std::nullopt;
     }
     path.remove_prefix(slash + 1);
     TreePath out;
     out.planet = *planet;
-    if (path == std::string(planet::TileSpec(*planet).Title) + ".cache") {
+    if (path == planet::TileSpec(*planet).Title() + ".cache") {
         out.kind = TreePath::Kind::Headers;
         return out;
     }

@@ -22,7 +22,7 @@ std::optional<planet::SectorKey> ParseTileName(std::string_view name);
 struct TreePath {
     enum class Kind { Tile, Headers };
     Kind kind = Kind::Tile;
-    planet::PlanetKind planet = planet::PlanetKind::Earth;
+    planet::SourceID planet = planet::SourceID::Earth;
     int32_t layer = 0;
     planet::SectorKey key;
 };

@@ -1,6 +1,7 @@
 #include "planet-tiles/tile_server.h"
 
 #include "data/sector_file_cache.h"
+#include "data/tile_levels.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake_state.h"
 #include "planet-tiles/tile_name.h"
@@ -110,10 +111,9 @@ TileServer::TileServer(ServeOptions options_) : options(std::move(options_)), tr
 TileServer::~TileServer() = default;
 
 void TileServer::ReadPlanetParams() {
-    for (const planet::PlanetKind kind :
-         {planet::PlanetKind::Earth, planet::PlanetKind::Moon, planet::PlanetKind::Mars}) {
-        const planet::PlanetTileSpec& spec = planet::TileSpec(kind);
-        PlanetState& state = planets[static_cast<size_t>(kind)];
+    for (const planet::PlanetInfo& info : planet::PlanetTable::All()) {
+        const planet::PlanetTileSpec& spec = planet::TileSpec(info.Id);
+        PlanetState& state = planets[planet::PlanetTable::IndexOf(info.Id)];
         if (const std::optional<BakeParams> params = BakeState::ReadParams(tree.StatePath(spec))) {
             state.maxLod = params->maxLod;
             state.tileSize = params->tileSize;
@@ -122,7 +122,8 @@ void TileServer::ReadPlanetParams() {
         std::ifstream in(tree.HeadersPath(spec), std::ios::binary);
         int32_t header[2] = {0, 0};
         if (in.read(reinterpret_cast<char*>(header), sizeof(header)) &&
-            header[0] == planet::SectorFileCache::FILE_VERSION && header[1] >= 8 && header[1] <= 38) {
+            header[0] == planet::SectorFileCache::FILE_VERSION && header[1] >= planet::SERVER_LEVEL_OFFSET &&
+            header[1] <= 38) {
             state.maxLod = header[1];
         }
     }
@@ -197,8 +198,9 @@ TileServer::Answer TileServer::Handle(const std::string& path) {
     if (parsed->kind == TreePath::Kind::Headers) {
         return ServeFile(tree.HeadersPath(spec), "application/octet-stream");
     }
-    const PlanetState& state = planets[static_cast<size_t>(parsed->planet)];
-    if (!spec.Layers[static_cast<size_t>(parsed->layer)] || parsed->key.lod > state.maxLod - 8) {
+    const PlanetState& state = planets[planet::PlanetTable::IndexOf(parsed->planet)];
+    if (!spec.Layers()[static_cast<size_t>(parsed->layer)] ||
+        parsed->key.lod > planet::DeepestTexturedLod(state.maxLod)) {
         answer.body = "not a tile of this planet\n";
         return answer;
     }
@@ -210,10 +212,9 @@ TileServer::Answer TileServer::Handle(const std::string& path) {
     return Generate(parsed->planet, parsed->layer, parsed->key);
 }
 
-TileServer::Answer TileServer::Generate(planet::PlanetKind kind, int32_t layer,
-                                        const planet::SectorKey& key) {
+TileServer::Answer TileServer::Generate(planet::SourceID kind, int32_t layer, const planet::SectorKey& key) {
     const planet::PlanetTileSpec& spec = planet::TileSpec(kind);
-    PlanetState& state = planets[static_cast<size_t>(kind)];
+    PlanetState& state = planets[planet::PlanetTable::IndexOf(kind)];
     std::call_once(state.loadOnce, [&] {
         try {
             state.sources =
@@ -226,7 +227,7 @@ TileServer::Answer TileServer::Generate(planet::PlanetKind kind, int32_t layer,
     });
     Answer answer;
     if (!state.baker) {
-        std::fprintf(stderr, "planet-tiles serve: cannot generate %s tiles: %s\n", spec.Name,
+        std::fprintf(stderr, "planet-tiles serve: cannot generate %s tiles: %s\n", spec.Name().c_str(),
                      state.loadError.c_str());
         answer.body = "cannot generate: " + state.loadError + "\n";
         return answer;

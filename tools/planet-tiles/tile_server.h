@@ -68,12 +68,12 @@ private:
 
     void ReadPlanetParams();
     Answer ServeFile(const std::string& path, const char* contentType);
-    Answer Generate(planet::PlanetKind kind, int32_t layer, const planet::SectorKey& key);
+    Answer Generate(planet::SourceID kind, int32_t layer, const planet::SectorKey& key);
 
     ServeOptions options;
     TileTree tree;
     std::string canonicalRoot;
-    std::array<PlanetState, 3> planets;
+    std::array<PlanetState, planet::PlanetTable::COUNT> planets;
     std::unique_ptr<Http> http;
     std::atomic<bool> stopRequested{false};
 };

@@ -24,28 +24,29 @@ std::atomic<uint64_t> temporaryCounter{0};
 TileTree::TileTree(std::string root_) : root(std::move(root_)) {}
 
 std::string TileTree::PlanetDir(const planet::PlanetTileSpec& spec) const {
-    return (std::filesystem::path(root) / spec.Name).string();
+    return (std::filesystem::path(root) / spec.Name()).string();
 }
 
 std::string TileTree::TilePath(const planet::PlanetTileSpec& spec, int32_t layer,
                                const planet::SectorKey& key) const {
-    return (std::filesystem::path(root) / spec.Name / planet::LayerName(layer) / TileName(key)).string();
+    return (std::filesystem::path(root) / spec.Name() / planet::LayerName(layer) / TileName(key)).string();
 }
 
 std::string TileTree::HeadersPath(const planet::PlanetTileSpec& spec) const {
-    return (std::filesystem::path(root) / spec.Name / (std::string(spec.Title) + ".cache")).string();
+    return (std::filesystem::path(root) / spec.Name() / (spec.Title() + ".cache")).string();
 }
 
 std::string TileTree::StatePath(const planet::PlanetTileSpec& spec) const {
-    return (std::filesystem::path(root) / spec.Name / "bake.state").string();
+    return (std::filesystem::path(root) / spec.Name() / "bake.state").string();
 }
 
 void TileTree::CreateFolders(const planet::PlanetTileSpec& spec) const {
     for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
-        if (!spec.Layers[static_cast<size_t>(layer)]) {
+        if (!spec.Layers()[static_cast<size_t>(layer)]) {
             continue;
         }
-        const std::filesystem::path dir = std::filesystem::path(root) / spec.Name / planet::LayerName(layer);
+        const std::filesystem::path dir =
+            std::filesystem::path(root) / spec.Name() / planet::LayerName(layer);
         std::error_code error;
         std::filesystem::create_directories(dir, error);
         if (error) {
@@ -95,7 +96,7 @@ int TileTree::WriteSector(const planet::PlanetTileSpec& spec, const planet::Sect
     RemoveUniform(spec, key, flags);
     int written = 0;
     for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
-        if (planet::IsLayerPresent(layer, spec.Layers[static_cast<size_t>(layer)], flags)) {
+        if (planet::IsLayerPresent(layer, spec.Layers()[static_cast<size_t>(layer)], flags)) {
             EncodeLayer(layer, tiles, encoder, scratch);
             WriteFileAtomic(TilePath(spec, layer, key), scratch);
             ++written;
@@ -107,7 +108,7 @@ int TileTree::WriteSector(const planet::PlanetTileSpec& spec, const planet::Sect
 void TileTree::RemoveUniform(const planet::PlanetTileSpec& spec, const planet::SectorKey& key,
                              planet::SectorDataFlags flags) const {
     for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
-        if (spec.Layers[static_cast<size_t>(layer)] && !planet::IsLayerPresent(layer, true, flags)) {
+        if (spec.Layers()[static_cast<size_t>(layer)] && !planet::IsLayerPresent(layer, true, flags)) {
             const std::string path = TilePath(spec, layer, key);
             if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
                 throw platform::StorageError("cannot remove " + path + ": " + std::strerror(errno));

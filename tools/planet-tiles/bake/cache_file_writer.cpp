@@ -73,7 +73,7 @@ void CacheFileWriter::Write(const std::string& path, int32_t maxLod, int32_t dee
     }
     try {
         SectorFileCache cache;
-        cache.OpenCache("", temporary, "", "", "", "", "", maxLod);
+        cache.OpenCache("", temporary, LayerBases{}, maxLod);
         RecordEmitter emitter(cache, deepestLod, flagsOf);
         for (int side = 0; side < SectorFileCache::ROOT_COUNT; ++side) {
             cache.childsfptr[static_cast<size_t>(side)] = emitter.Emit(SectorKey{side, 0, 0, 0});

@@ -3,6 +3,7 @@
 #include "data/sector_file_item.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -13,43 +14,13 @@ namespace planet {
 
 namespace {
 
-constexpr const char* LAYER_NAMES[SECTOR_LAYER_COUNT] = {"rgb", "normal", "spec", "night", "clouds"};
-
+// In planet table order.
 const PlanetTileSpec SPECS[] = {
-    {PlanetKind::Earth,
-     "earth",
-     "Earth",
-     {true, true, true, true, true},
-     SectorFileItem::C_DIF_DEF,
-     "earth-blue-marble",
-     "earth-topology",
-     "earth-water",
-     "earth-night",
-     "clouds",
-     0.02},
-    {PlanetKind::Moon,
-     "moon",
-     "Moon",
-     {true, true, false, false, false},
-     SectorFileItem::C_DIF_MOON_DEF,
-     "lunar_surface",
-     "lunar_bumpmap",
-     nullptr,
-     nullptr,
-     nullptr,
-     0.03},
-    {PlanetKind::Mars,
-     "mars",
-     "Mars",
-     {true, true, false, false, false},
-     SectorFileItem::C_DIF_MARS_DEF,
-     "mars",
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     0.015},
+    {SourceID::Earth, "earth-blue-marble", "earth-topology", "earth-water", "earth-night", "clouds", 0.02},
+    {SourceID::Mars, "mars", nullptr, nullptr, nullptr, nullptr, 0.015},
+    {SourceID::Moon, "lunar_surface", "lunar_bumpmap", nullptr, nullptr, nullptr, 0.03},
 };
+static_assert(std::size(SPECS) == PlanetTable::COUNT);
 
 // FNV-1a over the bytes of a value.
 void Mix(uint64_t& hash, const void* data, size_t size) {
@@ -84,27 +55,18 @@ EquirectImage NightLights(EquirectImage raw) {
 
 }  // namespace
 
-const char* LayerName(int32_t layer) {
-    return layer >= 0 && layer < SECTOR_LAYER_COUNT ? LAYER_NAMES[layer] : "";
+const PlanetInfo& PlanetTileSpec::Info() const {
+    return PlanetTable::All()[PlanetTable::IndexOf(Planet)];
 }
 
-std::optional<int32_t> ParseLayerName(std::string_view name) {
-    for (int32_t i = 0; i < SECTOR_LAYER_COUNT; ++i) {
-        if (name == LAYER_NAMES[i]) {
-            return i;
-        }
-    }
-    return std::nullopt;
+const PlanetTileSpec& TileSpec(SourceID planet) {
+    return SPECS[PlanetTable::IndexOf(planet)];
 }
 
-const PlanetTileSpec& TileSpec(PlanetKind kind) {
-    return SPECS[static_cast<int>(kind)];
-}
-
-std::optional<PlanetKind> ParsePlanet(std::string_view name) {
-    for (const PlanetTileSpec& spec : SPECS) {
-        if (name == spec.Name) {
-            return spec.Kind;
+std::optional<SourceID> ParsePlanet(std::string_view name) {
+    for (const PlanetInfo& info : PlanetTable::All()) {
+        if (name == info.Folder) {
+            return info.Id;
         }
     }
     return std::nullopt;
@@ -121,7 +83,7 @@ std::string PlanetSources::FindSource(const std::string& dir, const char* stem) 
     return {};
 }
 
-PlanetSources::PlanetSources(PlanetKind kind_, EquirectImage color_, EquirectImage height_,
+PlanetSources::PlanetSources(SourceID kind_, EquirectImage color_, EquirectImage height_,
                              EquirectImage water_, EquirectImage night_, EquirectImage clouds_)
     : kind(kind_),
       color(std::move(color_)),
@@ -146,8 +108,7 @@ std::vector<const char*> SourceStems(const PlanetTileSpec& spec) {
 std::string RequireSource(const PlanetTileSpec& spec, const std::string& dir, const char* stem) {
     const std::string path = PlanetSources::FindSource(dir, stem);
     if (path.empty()) {
-        throw std::runtime_error(std::string(spec.Name) + ": source image " + stem +
-                                 ".jpg (or .png) not in " + dir +
+        throw std::runtime_error(spec.Name() + ": source image " + stem + ".jpg (or .png) not in " + dir +
                                  " (scripts/fetch-imagery fetches the sources)");
     }
     return path;
@@ -155,7 +116,7 @@ std::string RequireSource(const PlanetTileSpec& spec, const std::string& dir, co
 
 }  // namespace
 
-uint64_t PlanetSources::FingerprintOf(PlanetKind kind, const std::string& dir) {
+uint64_t PlanetSources::FingerprintOf(SourceID kind, const std::string& dir) {
     const PlanetTileSpec& spec = TileSpec(kind);
     uint64_t fingerprint = 14695981039346656037ull;
     for (const char* stem : SourceStems(spec)) {
@@ -172,7 +133,7 @@ uint64_t PlanetSources::FingerprintOf(PlanetKind kind, const std::string& dir) {
     return fingerprint;
 }
 
-PlanetSources PlanetSources::Load(PlanetKind kind, const std::string& dir) {
+PlanetSources PlanetSources::Load(SourceID kind, const std::string& dir) {
     const PlanetTileSpec& spec = TileSpec(kind);
     const uint64_t fingerprint = FingerprintOf(kind, dir);
     auto load = [&](const char* stem, SourceChannels keep) {

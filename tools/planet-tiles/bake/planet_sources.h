@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/planet_table.h"
 #include "data/sector_file_cache.h"
 #include "planet-tiles/bake/equirect_image.h"
 #include "platform/render/color.h"
@@ -11,16 +12,10 @@
 
 namespace planet {
 
-enum class PlanetKind { Earth, Moon, Mars };
-
-// What the tiles of one planet are made of: its names, the layers it uses, the colour the viewer draws for
-// a uniform colour layer, and the stems of its source files (each found as stem.jpg or stem.png).
+// What the tiles of one planet are made of: the stems of its source files (each found as stem.jpg or
+// stem.png) and its relief; its names, layers and default colour come from the planet table.
 struct PlanetTileSpec {
-    PlanetKind Kind;
-    const char* Name;   // folder and command-line name: "earth"
-    const char* Title;  // headers file name without ".cache": "Earth"
-    SectorLayerSet Layers;
-    platform::Color DefaultColor;
+    SourceID Planet;
     const char* ColorSource;
     // Elevation (or bump) image; null: the colour image's grey value stands in for height.
     const char* HeightSource;
@@ -29,28 +24,31 @@ struct PlanetTileSpec {
     const char* CloudsSource;  // cloud coverage (grey times alpha); null when the planet has no clouds
     // Height of the brightest elevation value in planet radii, relief exaggeration included.
     double ReliefScale;
+
+    const PlanetInfo& Info() const;
+    // Folder and command-line name: "earth".
+    std::string Name() const { return std::string(Info().Folder); }
+    // Headers file name without ".cache": "Earth".
+    std::string Title() const { return std::string(Info().Name); }
+    const SectorLayerSet& Layers() const { return Info().Layers; }
+    platform::Color DefaultColor() const { return Info().DefaultColor; }
 };
 
-// The layer folders in layer order: "rgb", "normal", "spec", "night", "clouds".
-const char* LayerName(int32_t layer);
-// The layer of a folder name; empty for an unknown name.
-std::optional<int32_t> ParseLayerName(std::string_view name);
-
-const PlanetTileSpec& TileSpec(PlanetKind kind);
-// "earth", "moon" or "mars".
-std::optional<PlanetKind> ParsePlanet(std::string_view name);
+const PlanetTileSpec& TileSpec(SourceID planet);
+// A planet's folder name ("earth", "mars", "moon"); empty for any other name.
+std::optional<SourceID> ParsePlanet(std::string_view name);
 
 // A planet's source images, loaded once and shared read-only by every thread that bakes its tiles.
 class PlanetSources {
 public:
     // Loads the images the planet's layers need from `dir`. Throws std::runtime_error naming the file (and
     // how to get it) when one is missing, and what EquirectImage::Load throws when one is unreadable.
-    static PlanetSources Load(PlanetKind kind, const std::string& dir);
+    static PlanetSources Load(SourceID kind, const std::string& dir);
 
     // Sources given directly (tests); images the planet does not use may stay empty. Of the night image
     // only its lights are kept, over the viewer's default night colour (the dark side's own dim colour,
     // which night imagery often shows, is dropped), so a sector without lights is exactly that default.
-    PlanetSources(PlanetKind kind, EquirectImage color, EquirectImage height, EquirectImage water,
+    PlanetSources(SourceID kind, EquirectImage color, EquirectImage height, EquirectImage water,
                   EquirectImage night, EquirectImage clouds);
 
     const PlanetTileSpec& Spec() const { return TileSpec(kind); }
@@ -59,12 +57,12 @@ public:
 
     // The fingerprint Load would give, from the files' names, sizes and times alone (nothing is decoded).
     // Throws like Load when a file is missing.
-    static uint64_t FingerprintOf(PlanetKind kind, const std::string& dir);
+    static uint64_t FingerprintOf(SourceID kind, const std::string& dir);
 
     // The file of a source stem in `dir`, stem.jpg before stem.png; empty when neither exists.
     static std::string FindSource(const std::string& dir, const char* stem);
 
-    PlanetKind kind;
+    SourceID kind;
     EquirectImage color;
     EquirectImage height;  // the colour's grey value where the planet has no elevation image
     EquirectImage water;

@@ -89,15 +89,16 @@ void SectorTileBaker::ToLatLon(const glm::dvec3& dir, double& lat, double& lon) 
 }
 
 std::array<int, 3> SectorTileBaker::DefaultColorBytes(const PlanetTileSpec& spec) {
-    return {ToByte(spec.DefaultColor.r), ToByte(spec.DefaultColor.g), ToByte(spec.DefaultColor.b)};
+    return {ToByte(spec.DefaultColor().r), ToByte(spec.DefaultColor().g), ToByte(spec.DefaultColor().b)};
 }
 
 SectorDataFlags SectorTileBaker::RecordFlags(const PlanetTileSpec& spec, SectorDataFlags baked) {
-    static constexpr SectorDataFlags UNUSED[SECTOR_LAYER_COUNT] = {
-        SectorDataFlags::Dif, SectorDataFlags::Nrm, SectorDataFlags::SpcLand, SectorDataFlags::Nig,
-        SectorDataFlags::Cld};
-    for (size_t layer = 0; layer < spec.Layers.size(); ++layer) {
-        if (!spec.Layers[layer]) {
+    // An unused specular layer reads as land: no water shines.
+    static constexpr PerLayer<SectorDataFlags> UNUSED = {SectorDataFlags::Dif, SectorDataFlags::Nrm,
+                                                         SectorDataFlags::SpcLand, SectorDataFlags::Nig,
+                                                         SectorDataFlags::Cld};
+    for (size_t layer = 0; layer < spec.Layers().size(); ++layer) {
+        if (!spec.Layers()[layer]) {
             baked |= UNUSED[layer];
         }
     }
@@ -326,16 +327,16 @@ SectorDataFlags SectorTileBaker::Classify(const SectorKey& key) const {
         return true;
     };
     SectorDataFlags flags = SectorDataFlags::Default;
-    if (spec.Layers[0] && within(sources.color, DefaultColorBytes(spec), COLOR_TOLERANCE)) {
+    if (spec.Layers()[SectorLayer::Rgb] && within(sources.color, DefaultColorBytes(spec), COLOR_TOLERANCE)) {
         flags |= SectorDataFlags::Dif;
     }
-    if (spec.Layers[1]) {
+    if (spec.Layers()[SectorLayer::Normal]) {
         sources.height.RangeOver(box, sigmaMax, lo, hi);
         if (hi[0] == lo[0]) {
             flags |= SectorDataFlags::Nrm;
         }
     }
-    if (spec.Layers[2]) {
+    if (spec.Layers()[SectorLayer::Spec]) {
         sources.water.RangeOver(box, sigmaMax, lo, hi);
         const double reach = DETAIL_REACH * (hi[0] - lo[0]);
         const double xLo = lo[0] - reach - 0.5;
@@ -350,13 +351,13 @@ SectorDataFlags SectorTileBaker::Classify(const SectorKey& key) const {
             flags |= SectorDataFlags::SpcLand;
         }
     }
-    if (spec.Layers[3]) {
+    if (spec.Layers()[SectorLayer::Night]) {
         const platform::Color& dark = SectorFileItem::C_NIG_DEF;
         if (within(sources.night, {ToByte(dark.r), ToByte(dark.g), ToByte(dark.b)}, COLOR_TOLERANCE)) {
             flags |= SectorDataFlags::Nig;
         }
     }
-    if (spec.Layers[4] && within(sources.clouds, {0, 0, 0}, MASK_TOLERANCE)) {
+    if (spec.Layers()[SectorLayer::Clouds] && within(sources.clouds, {0, 0, 0}, MASK_TOLERANCE)) {
         flags |= SectorDataFlags::Cld;
     }
     return flags;
@@ -364,7 +365,7 @@ SectorDataFlags SectorTileBaker::Classify(const SectorKey& key) const {
 
 void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, SectorTiles& out) const {
     out.Size = tileSize;
-    const SectorLayerSet& uses = sources.Spec().Layers;
+    const SectorLayerSet& uses = sources.Spec().Layers();
     for (size_t layer = 0; layer < out.Baked.size(); ++layer) {
         out.Baked[layer] = want[layer] && uses[layer];
     }
