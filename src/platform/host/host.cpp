@@ -10,6 +10,7 @@
 #include "platform/device/scripted_input.h"
 #include "platform/device/screen.h"
 #include "platform/gl/gl_renderer.h"
+#include "platform/gl/gl_ui_pass.h"
 #include "platform/host/device_hooks.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/window_host.h"
@@ -120,6 +121,8 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
     engine.SetPhaseHook(FramePhase::UiEvents, [&engine] { EventSystem::Update(engine); });
     engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
     engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
+    GlUiPass uiPass(*renderer);
+    renderer->SetOverlayPass([&uiPass, &engine](GlRenderer&) { uiPass.Render(engine); });
     engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
     engine.LoadScene(firstScene);
 
