@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace ui_test {
@@ -59,7 +60,29 @@ protected:
     void Step() { platform::EventSystem::Update(engine); }
     static void NewFrame() { platform::Input::BeginFrame(); }
 
+    // A whole engine frame whose window input is `feed`, with the UI event step in its place.
+    void RunFrame(const std::function<void()>& feed = {}) {
+        if (!phasesSet) {
+            phasesSet = true;
+            engine.SetPhaseHook(platform::FramePhase::DeviceInput, [] { platform::Input::BeginFrame(); });
+            engine.SetPhaseHook(platform::FramePhase::WindowInput, [this] {
+                if (pending) {
+                    pending();
+                }
+            });
+            engine.SetPhaseHook(platform::FramePhase::UiEvents,
+                                [this] { platform::EventSystem::Update(engine); });
+        }
+        pending = feed;
+        engine.RunFrame();
+        pending = nullptr;
+    }
+
     platform::Engine engine;
+
+private:
+    bool phasesSet = false;
+    std::function<void()> pending;
 };
 
 }  // namespace ui_test
