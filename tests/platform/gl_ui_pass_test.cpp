@@ -71,9 +71,12 @@ protected:
         glViewport(0, 0, width, height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        renderer.SetOverlayPass([&](GlRenderer&) { pass.Render(engine); });
-        renderer.RenderOverlay(engine);
-        renderer.SetOverlayPass(nullptr);
+        // The pass builds once per engine frame.
+        RunFrame();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        pass.RenderOverlay(renderer, renderer.Target());
+        glEnable(GL_DEPTH_TEST);
         Picture p{width, height, {}};
         renderer.ReadPixels(p.rgb);
         return p;
@@ -84,7 +87,7 @@ protected:
 
 TEST_F(GlUiPassTest, ButtonAndTextLandWhereTheirRectsAreAtTwoScales) {
     GL_TEST_REQUIRE_CONTEXT();
-    GlUiPass pass(gl_test::Renderer());
+    GlUiPass pass(engine);
     int whiteLabel[2] = {0, 0};
     int whiteCaption[2] = {0, 0};
     for (int s = 1; s <= 2; ++s) {
@@ -123,7 +126,7 @@ TEST_F(GlUiPassTest, ButtonAndTextLandWhereTheirRectsAreAtTwoScales) {
 
 TEST_F(GlUiPassTest, AnUnchangedFrameUploadsNothingAndBatchesStayFew) {
     GL_TEST_REQUIRE_CONTEXT();
-    GlUiPass pass(gl_test::Renderer());
+    GlUiPass pass(engine);
     GlFramebuffer target;
     ASSERT_TRUE(target.Resize(320, 180));
     Draw(pass, target, 320, 180);

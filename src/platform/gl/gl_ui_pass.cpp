@@ -1,7 +1,7 @@
 #include "platform/gl/gl_ui_pass.h"
 
 #include "platform/core/engine.h"
-#include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/render/camera.h"
@@ -30,7 +30,7 @@ uint64_t KeyOf(const Canvas& canvas) {
 
 }  // namespace
 
-GlUiPass::GlUiPass(GlRenderer& target) : renderer(target) {}
+GlUiPass::GlUiPass(Engine& owner) : engine(owner) {}
 
 GlUiPass::~GlUiPass() {
     for (auto& [key, b] : buffers) {
@@ -65,7 +65,7 @@ GlUiPass::Buffers& GlUiPass::BuffersFor(const Canvas& canvas) {
     const UiDrawList& list = canvas.DrawList();
     if (b.Version != list.Version()) {
         b.Version = list.Version();
-        ++stats.Uploads;
+        ++building.Uploads;
         glBindVertexArray(b.VertexArray);
         const size_t vertexBytes = list.Vertices().size() * sizeof(UiVertex);
         const size_t indexBytes = list.Indices().size() * sizeof(uint32_t);
@@ -92,7 +92,8 @@ GlUiPass::Buffers& GlUiPass::BuffersFor(const Canvas& canvas) {
     return b;
 }
 
-void GlUiPass::Draw(const Canvas& canvas, const float* objectToWorld, const float* viewProjection) {
+void GlUiPass::Draw(GlRenderer& renderer, const Canvas& canvas, const float* objectToWorld,
+                    const float* viewProjection) {
     const UiDrawList& list = canvas.DrawList();
     if (list.Batches().empty()) {
         return;
@@ -109,14 +110,18 @@ void GlUiPass::Draw(const Canvas& canvas, const float* objectToWorld, const floa
         glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(batch.IndexCount), GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(static_cast<size_t>(batch.FirstIndex) * sizeof(uint32_t)));
-        ++stats.DrawCalls;
+        ++building.DrawCalls;
     }
     glBindVertexArray(0);
 }
 
-void GlUiPass::Render(Engine& engine) {
+void GlUiPass::Prepare(GlRenderer& renderer) {
+    if (preparedFrame == Time::FrameCount()) {
+        return;
+    }
+    preparedFrame = Time::FrameCount();
     ++frame;
-    stats = FrameStats();
+    building = FrameStats();
     UiLayout::Run(engine, true);
     const Shader* shader = Shader::Register(UI_SHADER);
     GlProgram& p = renderer.Shaders().Get(shader, {});
@@ -127,65 +132,66 @@ void GlUiPass::Render(Engine& engine) {
         locationMatrixVP = glGetUniformLocation(p.Id(), "u_MatrixVP");
         locationMainTex = glGetUniformLocation(p.Id(), "_MainTex");
     }
-    if (const Camera* camera = Camera::Main()) {
-        RenderWorld(*camera);
-    }
-    RenderOverlay();
-    Sweep();
 }
 
-void GlUiPass::RenderWorld(const Camera& camera) {
+void GlUiPass::RenderInCamera(GlRenderer& renderer, const GlCameraView& view) {
+    Prepare(renderer);
+    const uint32_t mask = view.Camera != nullptr ? view.Camera->CullingMask() : ~0u;
     bool any = false;
     for (const Canvas* canvas : UiLayout::Canvases()) {
-        any = any || canvas->RenderMode() == CanvasRenderMode::WorldSpace;
+        any = any || (canvas->RenderMode() == CanvasRenderMode::WorldSpace &&
+                      (mask & (1u << static_cast<unsigned>(canvas->Owner().Layer()))) != 0);
     }
-    if (!any || program == nullptr) {
+    if (!any) {
         return;
     }
-    const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.WorldToCameraMatrix();
     glUseProgram(program->Id());
     glUniform1i(locationMainTex, 0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const Canvas* canvas : UiLayout::Canvases()) {
-        if (canvas->RenderMode() == CanvasRenderMode::WorldSpace) {
-            ++stats.Canvases;
+        if (canvas->RenderMode() == CanvasRenderMode::WorldSpace &&
+            (mask & (1u << static_cast<unsigned>(canvas->Owner().Layer()))) != 0) {
+            ++building.Canvases;
             const glm::mat4& model = canvas->Owner().Transform().LocalToWorldMatrix();
-            Draw(*canvas, glm::value_ptr(model), glm::value_ptr(viewProjection));
+            Draw(renderer, *canvas, glm::value_ptr(model), glm::value_ptr(view.ViewProjection));
         }
     }
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glUseProgram(0);
+    if (cull == GL_TRUE) {
+        glEnable(GL_CULL_FACE);
+    }
+    if (blend != GL_TRUE) {
+        glDisable(GL_BLEND);
+    }
 }
 
-void GlUiPass::RenderOverlay() {
-    if (program == nullptr) {
-        return;
-    }
-    const auto w = static_cast<float>(renderer.Width());
-    const auto h = static_cast<float>(renderer.Height());
-    const glm::mat4 projection = glm::ortho(0.0f, w, 0.0f, h, -1.0f, 1.0f);
+void GlUiPass::RenderOverlay(GlRenderer& renderer, const Viewport& target) {
+    Prepare(renderer);
+    const glm::mat4 projection =
+        glm::ortho(static_cast<float>(target.X), static_cast<float>(target.X + target.Width),
+                   static_cast<float>(target.Y), static_cast<float>(target.Y + target.Height), -1.0f, 1.0f);
     const glm::mat4 identity(1.0f);
     glUseProgram(program->Id());
     glUniform1i(locationMainTex, 0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const Canvas* canvas : UiLayout::Canvases()) {
         if (canvas->RenderMode() == CanvasRenderMode::ScreenOverlay) {
-            ++stats.Canvases;
-            Draw(*canvas, glm::value_ptr(identity), glm::value_ptr(projection));
+            ++building.Canvases;
+            Draw(renderer, *canvas, glm::value_ptr(identity), glm::value_ptr(projection));
         }
     }
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glUseProgram(0);
+    if (blend != GL_TRUE) {
+        glDisable(GL_BLEND);
+    }
+    stats = building;
+    Sweep();
 }
 
 void GlUiPass::Sweep() {

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "platform/gl/gl_pass.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
 namespace platform {
 
-class Camera;
 class Canvas;
 class Engine;
 class GlProgram;
-class GlRenderer;
 
-// Draws the UI: world-space canvases with a camera's view (depth-tested against the scene, not writing
-// depth), then screen-overlay canvases over everything in sorting order. Each canvas's triangles live in a
-// GL buffer of their own that is uploaded again only when the canvas's draw list changed; one draw call per
-// batch (the glyph atlas and plain quads share one, each sprite texture adds one). Main thread only, with
-// the renderer's context current.
-class GlUiPass {
+// Draws the UI of the engine's scenes: world-space canvases in each camera whose culling mask holds the
+// canvas object's layer (depth-tested against that camera's scene, not writing depth), and screen-overlay
+// canvases over everything, in sorting order. The canvases are laid out and their draw lists built once per
+// frame, at the pass's first step. Each canvas's triangles live in a GL buffer of their own that is uploaded
+// again only when the canvas's draw list changed; one draw call per batch (the glyph atlas and plain quads
+// share one, each sprite texture adds one). Main thread only, with the renderer's context current.
+class GlUiPass : public GlPass {
 public:
     struct FrameStats {
         int Canvases = 0;
@@ -26,20 +27,15 @@ public:
         int Uploads = 0;
     };
 
-    explicit GlUiPass(GlRenderer& renderer);
-    ~GlUiPass();
+    explicit GlUiPass(Engine& engine);
+    ~GlUiPass() override;
     GlUiPass(const GlUiPass&) = delete;
     GlUiPass& operator=(const GlUiPass&) = delete;
 
-    // The UI step of a frame: lays out and builds every canvas's draw list, then draws world-space canvases
-    // with the main camera and the screen overlay over the renderer's whole target.
-    void Render(Engine& engine);
-    // World-space canvases of the last build, seen through `camera` into the current viewport (an XR host
-    // calls it once per eye).
-    void RenderWorld(const Camera& camera);
-    // Screen-overlay canvases of the last build into the bound framebuffer, sized as the renderer's target.
-    void RenderOverlay();
+    void RenderInCamera(GlRenderer& renderer, const GlCameraView& view) override;
+    void RenderOverlay(GlRenderer& renderer, const Viewport& target) override;
 
+    // The figures of the last frame drawn, complete after its overlay step.
     const FrameStats& LastFrame() const { return stats; }
 
 private:
@@ -52,11 +48,16 @@ private:
         uint64_t Version = 0;
         uint64_t LastUsed = 0;
     };
+    // Lays out and builds the draw lists once per frame.
+    void Prepare(GlRenderer& renderer);
     Buffers& BuffersFor(const Canvas& canvas);
-    void Draw(const Canvas& canvas, const float* objectToWorld, const float* viewProjection);
+    void Draw(GlRenderer& renderer, const Canvas& canvas, const float* objectToWorld,
+              const float* viewProjection);
     void Sweep();
 
-    GlRenderer& renderer;
+    Engine& engine;
+    int64_t preparedFrame = -1;
+    FrameStats building;
     GlProgram* program = nullptr;
     uint64_t programGeneration = 0;
     int locationObjectToWorld = -1;

@@ -121,8 +121,7 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
     engine.SetPhaseHook(FramePhase::UiEvents, [&engine] { EventSystem::Update(engine); });
     engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
     engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
-    GlUiPass uiPass(*renderer);
-    renderer->SetOverlayPass([&uiPass, &engine](GlRenderer&) { uiPass.Render(engine); });
+    renderer->AddPass(std::make_unique<GlUiPass>(engine));
     engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
     engine.LoadScene(firstScene);
 
