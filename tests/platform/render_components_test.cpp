@@ -1,5 +1,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/atmosphere.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/material.h"
@@ -18,7 +20,7 @@ using namespace platform;
 namespace {
 
 template <class T>
-bool Registered(const T* item) {
+bool InRegistry(const T* item) {
     const auto& all = T::All();
     return std::find(all.begin(), all.end(), item) != all.end();
 }
@@ -42,8 +44,8 @@ TEST(RenderComponents, ClonesShareMeshAndMaterialsAndJoinTheRegistry) {
     auto* copy = clone.GetComponent<MeshRenderer>();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, &renderer);
-    EXPECT_TRUE(Registered(copy));
-    EXPECT_TRUE(Registered(&renderer));
+    EXPECT_TRUE(InRegistry(copy));
+    EXPECT_TRUE(InRegistry(&renderer));
     EXPECT_EQ(copy->SharedMaterial(), material);
     EXPECT_FALSE(copy->ReceiveShadows());
     EXPECT_FALSE(copy->UseReflectionProbes());
@@ -112,9 +114,34 @@ TEST(RenderComponents, LightsAreRegisteredWithTheirSettings) {
     sun.SetType(LightType::Directional);
     sun.SetIntensity(1.2f);
     sun.SetColor(Color(1.0f, 0.9f, 0.8f, 1.0f));
-    EXPECT_TRUE(Registered(&sun));
+    EXPECT_TRUE(InRegistry(&sun));
     EXPECT_TRUE(sun.IsActiveAndEnabled());
     sun.SetEnabled(false);
     EXPECT_FALSE(sun.IsActiveAndEnabled());
     EXPECT_EQ(sun.Type(), LightType::Directional);
+}
+
+template <class T>
+class RegisteredComponent : public ::testing::Test {};
+using RegisteredTypes = ::testing::Types<Camera, Light, MeshRenderer, LineRenderer, TextMesh, Atmosphere>;
+TYPED_TEST_SUITE(RegisteredComponent, RegisteredTypes);
+
+// A copy joins the registry after its original, whatever the type's own copy does, and leaves it when
+// destroyed while the original stays.
+TYPED_TEST(RegisteredComponent, CopiesJoinInCreationOrderAndLeaveWhenDestroyed) {
+    Engine engine;
+    const size_t before = TypeParam::All().size();
+    SceneObject& original = engine.CreateObject("original");
+    TypeParam& component = original.AddComponent<TypeParam>();
+    SceneObject& clone = engine.Instantiate(original);
+    TypeParam* copy = clone.GetComponent<TypeParam>();
+    ASSERT_NE(copy, nullptr);
+    const std::vector<TypeParam*> all(TypeParam::All().begin(), TypeParam::All().end());
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before], &component);
+    EXPECT_EQ(all[before + 1], copy);
+    engine.Destroy(&clone);
+    engine.RunFrame();
+    ASSERT_EQ(TypeParam::All().size(), before + 1);
+    EXPECT_EQ(TypeParam::All()[before], &component);
 }

@@ -24,11 +24,11 @@ Atmosphere::Atmosphere()
     innerMaterial_->SetRenderQueue(RenderQueue::Transparent - 1);
     shellMaterial_->SetRenderQueue(RenderQueue::Transparent);
     Apply();
-    ComponentRegistry<Atmosphere>::Add(this);
 }
 
 Atmosphere::Atmosphere(const Atmosphere& other)
     : Component(other),
+      Registered(other),
       Height(other.Height),
       GlowColor(other.GlowColor),
       ShellBrightness(other.ShellBrightness),
@@ -38,13 +38,7 @@ Atmosphere::Atmosphere(const Atmosphere& other)
       shellMaterial_(std::make_shared<Material>(*other.shellMaterial_)),
       shellMesh_(std::make_shared<Mesh>(*other.shellMesh_)),
       shellHeight_(other.shellHeight_),
-      reapplyCount_(other.reapplyCount_) {
-    ComponentRegistry<Atmosphere>::Add(this);
-}
-
-Atmosphere::~Atmosphere() {
-    ComponentRegistry<Atmosphere>::Remove(this);
-}
+      reapplyCount_(other.reapplyCount_) {}
 
 void Atmosphere::ReapplyInnerMaterial() {
     ++reapplyCount_;

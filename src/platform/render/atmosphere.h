@@ -2,7 +2,7 @@
 
 #include "platform/core/component.h"
 #include "platform/render/color.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,16 +19,15 @@ class MeshRenderer;
 // glow beyond the planet's edge), and a haze pass with its inner material over every renderer in
 // InnerRenderers (the planet's surface towards the limb). The planet model keeps that list and asks for
 // ReapplyInnerMaterial after changing it; so does anyone who changes the settings.
-class Atmosphere : public Component {
+class Atmosphere : public Component, public Registered<Atmosphere> {
 public:
     static constexpr const char* SHELL_SHADER = "atmosphere";
     static constexpr const char* INNER_SHADER = "atmosphere_inner";
 
     Atmosphere();
     Atmosphere(const Atmosphere& other);
-    ~Atmosphere() override;
 
-    static const std::vector<Atmosphere*>& All() { return ComponentRegistry<Atmosphere>::All(); }
+    using Registered<Atmosphere>::All;
 
     // Shell thickness over the unit radius.
     float Height = 0.025f;

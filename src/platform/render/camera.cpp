@@ -24,27 +24,7 @@ bool Assign(T& field, const T& value) {
 
 }  // namespace
 
-Camera::Camera() {
-    ComponentRegistry<Camera>::Add(this);
-}
-
-Camera::Camera(const Camera& other)
-    : Behaviour(other),
-      fieldOfView_(other.fieldOfView_),
-      nearClip_(other.nearClip_),
-      farClip_(other.farClip_),
-      aspect_(other.aspect_),
-      depth_(other.depth_),
-      clearFlags_(other.clearFlags_),
-      backgroundColor_(other.backgroundColor_),
-      cullingMask_(other.cullingMask_),
-      worldToCamera_(other.worldToCamera_) {
-    ComponentRegistry<Camera>::Add(this);
-}
-
-Camera::~Camera() {
-    ComponentRegistry<Camera>::Remove(this);
-}
+Camera::Camera() = default;
 
 Camera* Camera::Main() {
     for (Camera* camera : All()) {

@@ -2,7 +2,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/render/color.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -16,18 +16,17 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 // A view into the scene. The camera looks along its object's +z (world space is left-handed). Its matrices
 // follow OpenGL: camera space looks down -z and clip depth runs -1..1.
-class Camera : public Behaviour {
+class Camera : public Behaviour, public Registered<Camera> {
 public:
     static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
 
     Camera();
-    Camera(const Camera& other);
-    ~Camera() override;
+    Camera(const Camera&) = default;
 
     // The first active and enabled camera, in creation order, whose object is tagged "MainCamera"; or null.
     static Camera* Main();
     // Every live camera in creation order, enabled or not; the renderer filters and orders by Depth.
-    static const std::vector<Camera*>& All() { return ComponentRegistry<Camera>::All(); }
+    using Registered<Camera>::All;
 
     // Size in pixels of the screen, which Aspect() and ProjectionMatrix() follow; the host sets it when the
     // window changes. The renderer does not read it: it projects into each viewport with that one's aspect.

@@ -2,23 +2,7 @@
 
 namespace platform {
 
-Light::Light() {
-    ComponentRegistry<Light>::Add(this);
-}
-
-Light::Light(const Light& other)
-    : Behaviour(other),
-      type_(other.type_),
-      color_(other.color_),
-      intensity_(other.intensity_),
-      range_(other.range_),
-      spotAngle_(other.spotAngle_) {
-    ComponentRegistry<Light>::Add(this);
-}
-
-Light::~Light() {
-    ComponentRegistry<Light>::Remove(this);
-}
+Light::Light() = default;
 
 void Light::SetType(LightType type) {
     if (type != type_) {

@@ -2,7 +2,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/render/color.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,14 +13,13 @@ enum class LightType { Directional, Point, Spot };
 
 // A light source. A directional light shines along its object's +z; point and spot lights sit at its
 // position (a spot cone opens along +z).
-class Light : public Behaviour {
+class Light : public Behaviour, public Registered<Light> {
 public:
     Light();
-    Light(const Light& other);
-    ~Light() override;
+    Light(const Light&) = default;
 
     // Every live light in creation order, enabled or not.
-    static const std::vector<Light*>& All() { return ComponentRegistry<Light>::All(); }
+    using Registered<Light>::All;
 
     LightType Type() const { return type_; }
     void SetType(LightType type);

@@ -23,26 +23,6 @@ bool Assign(T& field, const T& value) {
 
 LineRenderer::LineRenderer() {
     positions_.resize(2, glm::vec3(0.0f));
-    ComponentRegistry<LineRenderer>::Add(this);
-}
-
-LineRenderer::LineRenderer(const LineRenderer& other)
-    : Component(other),
-      enabled_(other.enabled_),
-      positions_(other.positions_),
-      useWorldSpace_(other.useWorldSpace_),
-      startColor_(other.startColor_),
-      endColor_(other.endColor_),
-      startWidth_(other.startWidth_),
-      endWidth_(other.endWidth_),
-      material_(other.material_),
-      shadowCasting_(other.shadowCasting_),
-      receiveShadows_(other.receiveShadows_) {
-    ComponentRegistry<LineRenderer>::Add(this);
-}
-
-LineRenderer::~LineRenderer() {
-    ComponentRegistry<LineRenderer>::Remove(this);
 }
 
 void LineRenderer::SetEnabled(bool enabled) {

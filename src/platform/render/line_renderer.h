@@ -2,7 +2,7 @@
 
 #include "platform/core/component.h"
 #include "platform/render/color.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 #include "platform/render/shadow_casting.h"
 
 #include <glm/vec3.hpp>
@@ -18,13 +18,12 @@ class Material;
 
 // A polyline drawn as a camera-facing strip whose colour and width run linearly from the first point to the
 // last. Points are in world space, or in its object's space when UseWorldSpace is off.
-class LineRenderer : public Component {
+class LineRenderer : public Component, public Registered<LineRenderer> {
 public:
     LineRenderer();
-    LineRenderer(const LineRenderer& other);
-    ~LineRenderer() override;
+    LineRenderer(const LineRenderer&) = default;
 
-    static const std::vector<LineRenderer*>& All() { return ComponentRegistry<LineRenderer>::All(); }
+    using Registered<LineRenderer>::All;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

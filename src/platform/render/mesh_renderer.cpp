@@ -8,23 +8,7 @@
 
 namespace platform {
 
-MeshRenderer::MeshRenderer() {
-    ComponentRegistry<MeshRenderer>::Add(this);
-}
-
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other),
-      enabled_(other.enabled_),
-      materials_(other.materials_),
-      shadowCasting_(other.shadowCasting_),
-      receiveShadows_(other.receiveShadows_),
-      reflectionProbes_(other.reflectionProbes_) {
-    ComponentRegistry<MeshRenderer>::Add(this);
-}
-
-MeshRenderer::~MeshRenderer() {
-    ComponentRegistry<MeshRenderer>::Remove(this);
-}
+MeshRenderer::MeshRenderer() = default;
 
 void MeshRenderer::SetEnabled(bool enabled) {
     if (enabled != enabled_) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/component.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 #include "platform/render/shadow_casting.h"
 
 #include <cstdint>
@@ -15,15 +15,14 @@ class MeshFilter;
 
 // Draws the mesh of its object's MeshFilter with its materials (one per submesh; the first serves a single
 // triangle list), on its object's layer, in each material's render queue.
-class MeshRenderer : public Component {
+class MeshRenderer : public Component, public Registered<MeshRenderer> {
 public:
     MeshRenderer();
     // Clones share the materials.
-    MeshRenderer(const MeshRenderer& other);
-    ~MeshRenderer() override;
+    MeshRenderer(const MeshRenderer&) = default;
 
     // Every live mesh renderer, in creation order.
-    static const std::vector<MeshRenderer*>& All() { return ComponentRegistry<MeshRenderer>::All(); }
+    using Registered<MeshRenderer>::All;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

@@ -4,25 +4,7 @@
 
 namespace platform {
 
-TextMesh::TextMesh() {
-    ComponentRegistry<TextMesh>::Add(this);
-}
-
-TextMesh::TextMesh(const TextMesh& other)
-    : Component(other),
-      text_(other.text_),
-      fontSize_(other.fontSize_),
-      characterSize_(other.characterSize_),
-      lineSpacing_(other.lineSpacing_),
-      anchor_(other.anchor_),
-      alignment_(other.alignment_),
-      color_(other.color_) {
-    ComponentRegistry<TextMesh>::Add(this);
-}
-
-TextMesh::~TextMesh() {
-    ComponentRegistry<TextMesh>::Remove(this);
-}
+TextMesh::TextMesh() = default;
 
 void TextMesh::SetText(std::string_view text) {
     if (text != text_) {

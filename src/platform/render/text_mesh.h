@@ -2,7 +2,7 @@
 
 #include "platform/core/component.h"
 #include "platform/render/color.h"
-#include "platform/render/component_registry.h"
+#include "platform/render/registered.h"
 #include "platform/render/text_anchor.h"
 
 #include <cstdint>
@@ -17,15 +17,14 @@ enum class TextAlignment { Left, Center, Right };
 
 // Text laid out in its object's xy plane (x right, y up), read by a viewer looking along the object's +z.
 // A line is CharacterSize × FontSize / 10 world units high before the object's scale.
-class TextMesh : public Component {
+class TextMesh : public Component, public Registered<TextMesh> {
 public:
     static constexpr int DEFAULT_FONT_SIZE = 13;
 
     TextMesh();
-    TextMesh(const TextMesh& other);
-    ~TextMesh() override;
+    TextMesh(const TextMesh&) = default;
 
-    static const std::vector<TextMesh*>& All() { return ComponentRegistry<TextMesh>::All(); }
+    using Registered<TextMesh>::All;
 
     // UTF-8; '\n' breaks lines.
     const std::string& Text() const { return text_; }
