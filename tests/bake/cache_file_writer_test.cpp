@@ -4,10 +4,9 @@
 #include "planet-tiles/bake/cache_file_inspector.h"
 #include "platform/core/errors.h"
 #include "platform/io/file_stream.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,14 +24,9 @@ SectorDataFlags FlagsOf(const SectorKey& k) {
 
 class CacheFileWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("cache-file-writer-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        path = (dir / "Earth.cache").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-    std::string path;
+    test_support::TempFolder folder{"cache-file-writer"};
+    const fs::path& dir = folder.Path();
+    std::string path = folder / "Earth.cache";
 };
 
 // Every sector's record is found from the header down its parents' child slots, with its own flags and no

@@ -3,10 +3,9 @@
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "platform/core/errors.h"
 #include "platform/io/png_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,12 +82,8 @@ TEST(EquirectImage, SamplesWrapAcrossTheDateLine) {
 
 class EquirectFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("equirect-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test_support::TempFolder folder{"equirect"};
+    const fs::path& dir = folder.Path();
 };
 
 TEST_F(EquirectFiles, LoadsPngAndJpegAndKeepsTheAskedChannels) {

@@ -2,6 +2,7 @@
 
 #include "data/x_noise.h"
 #include "platform/io/png_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -120,12 +121,10 @@ TEST(NoiseTexture, CommandWritesTheTextureBottomRowLast) {
     if (!std::filesystem::exists(tool)) {
         GTEST_SKIP() << "planet-tiles is not built";
     }
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("noise-texture-" + std::to_string(::getpid()) + ".png"))
-            .string();
+    const test_support::TempFolder folder("noise-texture");
+    const std::string out = folder / "noise.png";
     ASSERT_EQ(std::system((tool + " noise-texture " + out + " > /dev/null").c_str()), 0);
     const platform::PngImage image = platform::ReadPng(out);
-    std::filesystem::remove(out);
     ASSERT_EQ(image.Width, NOISE_TEXTURE_SIZE);
     ASSERT_EQ(image.Height, NOISE_TEXTURE_SIZE);
     ASSERT_EQ(image.Channels, 4);

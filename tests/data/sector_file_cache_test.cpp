@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,6 +20,7 @@
 namespace planet {
 namespace {
 
+using test_support::TempFolder;
 using testing::Bytes;
 using testing::CacheFileBuilder;
 using testing::TestRecord;
@@ -29,23 +31,6 @@ constexpr uint8_t DIF = 4;
 constexpr uint8_t NRM = 8;
 constexpr uint8_t NIG = 16;
 constexpr uint8_t CLD = 32;
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("sector_file_cache_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 void ExpectInternalError(const std::function<void()>& action, const std::string& message) {
     try {
@@ -110,8 +95,8 @@ TEST(SectorFileItem, DefaultColoursAreBytesOver255) {
 }
 
 TEST(SectorFileCache, RecordAndHeaderAreWrittenInPlaceAsGoldenBytes) {
-    TempDir dir;
-    const std::string path = dir.File("golden.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "golden.cache");
     CacheFileBuilder builder;
     builder.maxLod = 16;
     const int64_t recordAt = builder.AddRecord(TestRecord{});
@@ -173,8 +158,8 @@ TEST(SectorFileCache, RecordAndHeaderAreWrittenInPlaceAsGoldenBytes) {
 }
 
 TEST(SectorFileCache, DataBlockHoldsOnlyPresentLayersInOrder) {
-    TempDir dir;
-    const std::string path = dir.File("block.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "block.cache");
     CacheFileBuilder builder;
     builder.roots[0] = builder.AddRecord(TestRecord{DIF | NRM});
     builder.roots[1] = builder.AddRecord(TestRecord{CLD});
@@ -226,8 +211,8 @@ void ReadSector(SectorFileCache& cache, SectorFileItem& item, int side, int lod,
 }
 
 TEST(SectorFileCache, RoundTripThroughTheTree) {
-    TempDir dir;
-    const std::string path = dir.File("round.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "round.cache");
     CacheFileBuilder builder;
     const auto offsets = builder.AddFullTrees(3, NIG);
     platform::Files::WriteAllBytes(path, builder.Build());
@@ -327,8 +312,8 @@ TEST(SectorFileCache, RoundTripThroughTheTree) {
 }
 
 TEST(SectorFileCache, HeaderOnlyRecordHasNoData) {
-    TempDir dir;
-    const std::string path = dir.File("header_only.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "header_only.cache");
     CacheFileBuilder builder;
     builder.roots[0] = builder.AddRecord(TestRecord{SPC_LAND | DIF | NRM | NIG | CLD});
     platform::Files::WriteAllBytes(path, builder.Build());
@@ -345,8 +330,8 @@ TEST(SectorFileCache, HeaderOnlyRecordHasNoData) {
 }
 
 TEST(SectorFileCache, WrongFileVersionClosesTheFile) {
-    TempDir dir;
-    const std::string path = dir.File("v1.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "v1.cache");
     CacheFileBuilder builder;
     builder.version = 1;
     platform::Files::WriteAllBytes(path, builder.Build());
@@ -364,8 +349,8 @@ TEST(SectorFileCache, WrongFileVersionClosesTheFile) {
 }
 
 TEST(SectorFileCache, OpeningAndStateErrors) {
-    TempDir dir;
-    const std::string path = dir.File("state.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "state.cache");
     CacheFileBuilder builder;
     builder.roots[0] = builder.AddRecord(TestRecord{});
     platform::Files::WriteAllBytes(path, builder.Build());
@@ -376,7 +361,7 @@ TEST(SectorFileCache, OpeningAndStateErrors) {
     EXPECT_EQ(cache.maxLod, 13);
     EXPECT_EQ(cache.childsfptr.size(), 6u);
     ExpectInternalError([&] { cache.ReadHeader(56, item, "s"); }, "SectorFileCache not opened");
-    ExpectInternalError([&] { OpenAllLayers(cache, dir.File("missing.cache")); }, "should not be here");
+    ExpectInternalError([&] { OpenAllLayers(cache, (dir / "missing.cache")); }, "should not be here");
     ExpectInternalError([&] { cache.AppendHeader(item); }, "AppendHeader should not be called");
 
     OpenAllLayers(cache, path);
@@ -387,7 +372,7 @@ TEST(SectorFileCache, OpeningAndStateErrors) {
     EXPECT_FALSE(second.IsOpen());
 
     // A file shorter than its header is refused and closed.
-    const std::string shortPath = dir.File("short.cache");
+    const std::string shortPath = (dir / "short.cache");
     platform::Files::WriteAllBytes(shortPath, Bytes(30, 0));
     SectorFileCache third;
     ExpectInternalError([&] { OpenAllLayers(third, shortPath); }, "data mismatch");
@@ -395,8 +380,8 @@ TEST(SectorFileCache, OpeningAndStateErrors) {
 }
 
 TEST(SectorFileCache, CorruptOffsetsAndLengthsAreDataMismatch) {
-    TempDir dir;
-    const std::string path = dir.File("corrupt.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "corrupt.cache");
     CacheFileBuilder builder;
     const int64_t good = builder.AddRecord(TestRecord{DIF | NRM | SPC_LAND | NIG});  // clouds only
     // Blocks of one clouds array each, with a record behind them so that the file goes on.
@@ -537,8 +522,8 @@ TEST(SectorFileCache, MissingFileIsFetchedAsTheHeadersFile) {
     const auto offsets = builder.AddFullTrees(2, DIF);
     const Bytes headers = builder.Build();
     HeadersServer server(headers);
-    TempDir dir;
-    const std::string path = dir.File("earth.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "earth.cache");
 
     SectorFileCache cache;
     cache.OpenCache(server.Url("/earth.headers"), path,
@@ -561,8 +546,8 @@ TEST(SectorFileCache, MissingFileIsFetchedAsTheHeadersFile) {
 
 TEST(SectorFileCache, FailedHeadersFetchIsLoggedOnEveryPrepare) {
     HeadersServer server(Bytes{});
-    TempDir dir;
-    const std::string path = dir.File("earth.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "earth.cache");
     const std::string url = server.Url("/missing.headers");
     ErrorLog log;
 
@@ -584,8 +569,8 @@ TEST(SectorFileCache, FailedHeadersFetchIsLoggedOnEveryPrepare) {
 
 TEST(SectorFileCache, EmptyHeadersFileIsAnInternalError) {
     HeadersServer server(Bytes{});
-    TempDir dir;
-    const std::string path = dir.File("earth.cache");
+    TempFolder dir("sector-file-cache");
+    const std::string path = (dir / "earth.cache");
     SectorFileCache cache;
     cache.OpenCache(server.Url("/empty.headers"), path, LayerBases{"rgb/", "", "", "", ""}, -1);
     ASSERT_TRUE(platform::Http::WaitAll(20));

@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/io/http_request.h"
 #include "services/network_monitor.h"
+#include "support/temp_folder.h"
 
 #include <httplib.h>
 #include <turbojpeg.h>
@@ -54,26 +55,7 @@ inline std::vector<uint8_t> MakeJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t
     return jpeg;
 }
 
-// A temporary folder removed with the fixture.
-class TempFolder {
-public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("planet_textures_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 constexpr int64_t HeaderSize = 56;
 constexpr int64_t RecordSize = 45;

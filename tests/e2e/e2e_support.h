@@ -1,7 +1,7 @@
 #pragma once
 
 // Running the programs of the build tree from end-to-end tests: a command to completion, a server in the
-// background, a folder per test, and the colour of a screenshot's pixels.
+// background, and the colour of a screenshot's pixels.
 
 #include "platform/io/png_file.h"
 
@@ -41,16 +41,6 @@ inline std::string ReadText(const fs::path& path) {
 inline std::vector<uint8_t> ReadBytes(const fs::path& path) {
     const std::string text = ReadText(path);
     return {text.begin(), text.end()};
-}
-
-// A fresh, empty folder for the running test, named after it: <temp>/<prefix>-<pid>-<test name>.
-inline fs::path FreshTestDir(const std::string& prefix) {
-    const fs::path dir =
-        fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 // Runs a shell command to its end; returns its exit code and, if asked, its output and errors together.

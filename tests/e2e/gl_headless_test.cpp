@@ -1,5 +1,6 @@
 #include "e2e/e2e_support.h"
 #include "platform/io/png_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using planet::e2e_testing::FreshTestDir;
 using planet::e2e_testing::ReadText;
 using planet::e2e_testing::RunViewer;
 
 class GlHeadless : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = FreshTestDir("planetview-gl");
-        common = "--headless --fixed-dt 0.033 --data-dir " + dir.string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-    std::string common;
+    test_support::TempFolder folder{"planetview-gl"};
+    const fs::path& dir = folder.Path();
+    std::string common = "--headless --fixed-dt 0.033 --data-dir " + dir.string();
 };
 
 TEST_F(GlHeadless, ScreenshotHasTheRequestedSize) {

@@ -1,4 +1,5 @@
 #include "e2e/e2e_support.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using planet::e2e_testing::FreshTestDir;
 using planet::e2e_testing::ReadText;
 using planet::e2e_testing::RunViewer;
 
 class HeadlessRun : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshTestDir("planetview-e2e"); }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    test_support::TempFolder folder{"planetview-e2e"};
+    const fs::path& dir = folder.Path();
 };
 
 TEST_F(HeadlessRun, RunsTheFramesAndExitsZero) {

@@ -15,6 +15,7 @@
 #include "platform/io/http_request.h"
 #include "platform/render/texture2d.h"
 #include "services/network_monitor.h"
+#include "support/temp_folder.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -95,14 +96,14 @@ SectorFileItem Record(SectorFileCache& cache, const SectorKey& key) {
 class PlanetTiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("planet-tiles-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        folder = std::make_unique<test_support::TempFolder>("planet-tiles-e2e");
+        dir = folder->Path();
         fs::create_directories(dir / "sources");
         rasters = testing::MakeRasters(testing::CheckerPlanet(), 256, 128);
         testing::WriteEarthSources(rasters, (dir / "sources").string());
         ASSERT_EQ(RunCommand(Bake(dir / "tree"), &bakeOutput), 0) << bakeOutput;
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { folder.reset(); }
 
     static std::string Bake(const fs::path& out, const std::string& extra = "") {
         return TOOL + " bake --planet earth --sources " + (dir / "sources").string() + " --out " +
@@ -114,11 +115,13 @@ protected:
         return Tree() / "earth" / layer / TileName(key);
     }
 
+    static std::unique_ptr<test_support::TempFolder> folder;
     static fs::path dir;
     static testing::SyntheticRasters rasters;
     static std::string bakeOutput;
 };
 
+std::unique_ptr<test_support::TempFolder> PlanetTiles::folder;
 fs::path PlanetTiles::dir;
 testing::SyntheticRasters PlanetTiles::rasters;
 std::string PlanetTiles::bakeOutput;

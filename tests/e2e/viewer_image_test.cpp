@@ -5,6 +5,7 @@
 
 #include "bake/synthetic_planet.h"
 #include "e2e/e2e_support.h"
+#include "support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -99,8 +100,8 @@ class ViewerImage : public ::testing::Test {
 protected:
     // One baked tree and one server for every test (about a second, most of it the bake).
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("planetview-image-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        folder = std::make_unique<test_support::TempFolder>("planetview-image");
+        dir = folder->Path();
         fs::create_directories(dir / "sources");
         testing::WriteEarthSources(testing::MakeRasters(QuadrantPlanet(), 256, 128),
                                    (dir / "sources").string());
@@ -118,7 +119,7 @@ protected:
     }
     static void TearDownTestSuite() {
         server.reset();
-        fs::remove_all(dir);
+        folder.reset();
     }
 
     // The shipped planets file, the cloud layer's look included, with Earth's deepest level cut to the
@@ -173,10 +174,12 @@ protected:
         return at == std::string::npos ? -1 : std::stoi(out.substr(at + 13));
     }
 
+    static std::unique_ptr<test_support::TempFolder> folder;
     static fs::path dir;
     static std::unique_ptr<e2e_testing::TileServer> server;
 };
 
+std::unique_ptr<test_support::TempFolder> ViewerImage::folder;
 fs::path ViewerImage::dir;
 std::unique_ptr<e2e_testing::TileServer> ViewerImage::server;
 

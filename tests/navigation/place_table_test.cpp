@@ -1,10 +1,9 @@
 #include "navigation/place_table.h"
 
 #include "platform/io/paths.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -160,17 +159,12 @@ TEST(PlaceTable, FirstOfEachNameKeepsOrderOfFirstAppearance) {
 class PlaceTableFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "places-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         std::filesystem::create_directories(dir / "places");
         platform::Paths::SetAssetsPath(dir.string());
     }
-    void TearDown() override {
-        platform::Paths::SetAssetsPath("");
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
+    void TearDown() override { platform::Paths::SetAssetsPath(""); }
+    test_support::TempFolder folder{"places"};
+    const std::filesystem::path& dir = folder.Path();
 };
 
 TEST_F(PlaceTableFiles, LoadsFromThePlacesFolderOfTheAssets) {

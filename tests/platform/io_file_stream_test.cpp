@@ -1,7 +1,7 @@
 #include "platform/core/errors.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/files.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using platform::FileMode;
 using platform::Files;
 using platform::FileStream;
 using platform::StorageError;
-using platform_testing::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

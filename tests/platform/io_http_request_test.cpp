@@ -1,6 +1,6 @@
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -24,7 +24,7 @@
 using platform::Files;
 using platform::Http;
 using platform::HttpRequest;
-using platform_testing::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

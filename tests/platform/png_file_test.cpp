@@ -1,7 +1,7 @@
 #include "platform/io/png_file.h"
 
 #include "platform/core/errors.h"
-#include "platform/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -21,7 +21,7 @@ using platform::ReadPng;
 using platform::RowOrder;
 using platform::StorageError;
 using platform::WritePng;
-using platform_testing::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

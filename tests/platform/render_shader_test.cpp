@@ -1,7 +1,8 @@
 #include "platform/render/shader.h"
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,9 +44,8 @@ TEST(Shader, RegistryFindsByNameAndKeepsPointers) {
 }
 
 TEST(Shader, LoadFolderRegistersVertexFragmentPairs) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("render_shader_test_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const test_support::TempFolder folder("render-shader");
+    const std::filesystem::path& dir = folder.Path();
     std::filesystem::create_directories(dir / "Planet");
     const auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p) << text; };
     write(dir / "Planet" / "Surface.vert", "uniform mat4 _ModelView;\nvoid main() {}\n");
@@ -61,5 +61,4 @@ TEST(Shader, LoadFolderRegistersVertexFragmentPairs) {
     EXPECT_EQ(surface->FragmentPath(), dir / "Planet" / "Surface.frag");
     EXPECT_EQ(Shader::Find("Lonely"), nullptr);
     EXPECT_EQ(Shader::LoadFolder(dir / "missing"), 0);
-    std::filesystem::remove_all(dir);
 }

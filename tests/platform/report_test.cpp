@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,11 +19,6 @@ namespace {
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("report_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         Log::SetQuiet(true);
         previous = Log::SetListener([this](LogLevel level, std::string_view text) {
             logged.push_back(std::string(ToString(level)) + ":" + std::string(text));
@@ -32,7 +28,6 @@ protected:
         Report::SetFile("");
         Log::SetListener(previous);
         Log::SetQuiet(false);
-        std::filesystem::remove_all(dir);
     }
 
     std::vector<nlohmann::json> ReadLines(const std::filesystem::path& path) {
@@ -60,7 +55,8 @@ protected:
         return true;
     }
 
-    std::filesystem::path dir;
+    test_support::TempFolder folder{"report"};
+    const std::filesystem::path& dir = folder.Path();
     std::vector<std::string> logged;
     Log::Listener previous;
 };
