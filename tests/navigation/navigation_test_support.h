@@ -7,6 +7,7 @@
 #include "navigation/ulvex_engine.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/device/devices.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
 #include "platform/device/location_service.h"
@@ -31,11 +32,7 @@ inline void ResetNavigationState() {
     planet::EarthMovement::ResetState();
     planet::LocationService::ResetState();
     planet::Planet::SetCurrentPlanet("Model2_Earth");
-    platform::LocationService::Reset();
-    platform::ScriptedInput::Clear();
-    platform::Input::Reset();
-    platform::Gyro::SetSensorAttitude(glm::quat(0.0f, 0.0f, 0.0f, 0.0f));
-    platform::SystemInfo::SetSupportsGyroscope(false);
+    platform::Devices::Reset();
     platform::Screen::SetSize(1280, 1000);
     platform::Time::SetFixedDeltaTime(0.0);
 }

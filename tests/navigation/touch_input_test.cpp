@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/device/devices.h"
 #include "platform/device/input.h"
 #include "platform/device/scripted_input.h"
 #include "platform/device/screen.h"
@@ -47,8 +48,7 @@ protected:
         engine.RunFrames(frames);
     }
     void TearDown() override {
-        platform::ScriptedInput::Clear();
-        platform::Input::Reset();
+        platform::Devices::Reset();
         platform::Time::SetFixedDeltaTime(0.0);
     }
     platform::Engine engine;

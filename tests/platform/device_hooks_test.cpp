@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/device/devices.h"
 #include "platform/device/input.h"
 #include "platform/device/location_service.h"
 #include "platform/device/scripted_input.h"
@@ -30,13 +31,10 @@ class DeviceHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
-        ScriptedInput::Clear();
+        Devices::Reset();
     }
     void TearDown() override {
-        ScriptedInput::Clear();
-        Input::Reset();
-        LocationService::Reset();
+        Devices::Reset();
         Log::SetQuiet(false);
     }
 };

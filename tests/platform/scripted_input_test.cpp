@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/device/devices.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
 #include "platform/device/location_service.h"
@@ -23,18 +24,10 @@ class ScriptedInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
-        ScriptedInput::Clear();
-        Screen::SetSize(1280, 720);
+        Devices::Reset();
     }
     void TearDown() override {
-        ScriptedInput::Clear();
-        Input::Reset();
-        LocationService::Reset();
-        Reachability::Set(NetworkReachability::ReachableViaLocalAreaNetwork);
-        Gyro::SetSensorAttitude(glm::quat(0, 0, 0, 0));
-        SystemInfo::SetSupportsGyroscope(false);
-        Screen::SetSize(1280, 720);
+        Devices::Reset();
         Log::SetQuiet(false);
     }
 

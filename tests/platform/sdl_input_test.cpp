@@ -1,5 +1,6 @@
 #include "platform/host/sdl_input.h"
 
+#include "platform/device/devices.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
 #include "platform/device/system_info.h"
@@ -18,11 +19,7 @@ protected:
         // A 400x300 window on a screen of twice the pixel density.
         input.SetSizes(400, 300, 800, 600);
     }
-    void TearDown() override {
-        platform::Input::Reset();
-        platform::SystemInfo::SetSupportsGyroscope(false);
-        platform::Gyro::SetEnabled(false);
-    }
+    void TearDown() override { platform::Devices::Reset(); }
 
     static SDL_Event Button(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0) {
         SDL_Event e{};

@@ -5,6 +5,9 @@ namespace platform {
 // The screen (the window or the offscreen framebuffer) in pixels, and its sleep setting.
 class Screen {
 public:
+    // What a fresh start reports until the host sets the drawable size.
+    static constexpr int DEFAULT_WIDTH = 1280;
+    static constexpr int DEFAULT_HEIGHT = 720;
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
 
@@ -21,8 +24,8 @@ public:
     static void SetSleepTimeout(int value) { sleepTimeout = value; }
 
 private:
-    static inline int width = 1280;
-    static inline int height = 720;
+    static inline int width = DEFAULT_WIDTH;
+    static inline int height = DEFAULT_HEIGHT;
     static inline int sleepTimeout = SystemSetting;
 };
 

@@ -10,6 +10,8 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 // scripted input; the default is the local network.
 class Reachability {
 public:
+    static constexpr NetworkReachability DEFAULT = NetworkReachability::ReachableViaLocalAreaNetwork;
+
     static NetworkReachability Current() { return current; }
     static void Set(NetworkReachability value) { current = value; }
     // "wifi", "mobile" or "none"; returns false for anything else.
@@ -27,7 +29,7 @@ public:
     }
 
 private:
-    static inline NetworkReachability current = NetworkReachability::ReachableViaLocalAreaNetwork;
+    static inline NetworkReachability current = DEFAULT;
 };
 
 }  // namespace platform
