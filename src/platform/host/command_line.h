@@ -16,6 +16,7 @@ struct HostOptions {
     int width = 1280;
     int height = 720;
     std::string screenshot;  // PNG of the last frame
+    std::string dumpUi;      // JSON of the UI tree at exit
     std::string inputFile;   // scripted input
     std::string dataDir;
     std::string assetsDir;

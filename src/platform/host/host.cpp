@@ -23,6 +23,7 @@
 #include "platform/render/shader.h"
 #include "platform/report/report.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/ui_dump.h"
 
 #include <chrono>
 #include <exception>
@@ -163,10 +164,20 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
         Log::Error("no frame was rendered, so no screenshot was taken");
         screenshotWritten = false;
     }
+    bool dumpWritten = true;
+    if (!options.dumpUi.empty()) {
+        try {
+            UiDump::Write(engine, options.dumpUi);
+            Log::Info("UI dump " + options.dumpUi);
+        } catch (const std::exception& e) {
+            Log::Error(e.what());
+            dumpWritten = false;
+        }
+    }
     Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
               std::to_string(engine.ExitCode()));
-    // A requested picture that is missing must not look like success.
-    return screenshotWritten ? engine.ExitCode() : 1;
+    // A requested picture or dump that is missing must not look like success.
+    return screenshotWritten && dumpWritten ? engine.ExitCode() : 1;
 }
 
 }  // namespace

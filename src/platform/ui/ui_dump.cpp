@@ -1,0 +1,80 @@
+#include "platform/ui/ui_dump.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/errors.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_layout.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+json Node(const SceneObject& object) {
+    json node;
+    node["name"] = object.Name();
+    node["active"] = object.ActiveSelf();
+    node["shown"] = object.ActiveInHierarchy();
+    if (const InputField* field = object.GetComponent<InputField>()) {
+        node["text"] = json::string_t(field->GetText());
+    } else if (const Text* text = object.GetComponent<Text>()) {
+        node["text"] = json::string_t(text->GetText());
+    }
+    if (const RectTransform* rt = object.GetComponent<RectTransform>()) {
+        const Rect r = rt->ScreenRect();
+        node["rect"] = {r.x, r.y, r.w, r.h};
+    }
+    if (const Button* button = object.GetComponent<Button>()) {
+        node["interactable"] = button->Interactable();
+    }
+    if (const Image* image = object.GetComponent<Image>();
+        image != nullptr && image->Type() == ImageType::Filled) {
+        node["fill"] = image->FillAmount();
+    }
+    json children = json::array();
+    for (const SceneObject& child : object.Children()) {
+        children.push_back(Node(child));
+    }
+    node["children"] = std::move(children);
+    return node;
+}
+
+}  // namespace
+
+json UiDump::Build(Engine& engine) {
+    UiLayout::Run(engine, false);
+    json canvases = json::array();
+    for (const Scene* scene : {&engine.ActiveScene(), &engine.KeptScene()}) {
+        for (const SceneObject& root : scene->RootObjects()) {
+            if (root.GetComponent<Canvas>() != nullptr) {
+                json node = Node(root);
+                node["scene"] = scene->Name();
+                canvases.push_back(std::move(node));
+            }
+        }
+    }
+    return json{{"canvases", std::move(canvases)}};
+}
+
+void UiDump::Write(Engine& engine, const std::string& path) {
+    // Invalid UTF-8 in a text is written as U+FFFD rather than failing the whole dump.
+    const std::string text = Build(engine).dump(2, ' ', false, json::error_handler_t::replace);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << text << '\n') || !out.flush()) {
+        throw StorageError("cannot write the UI dump " + path + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace platform
