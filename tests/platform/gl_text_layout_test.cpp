@@ -12,31 +12,6 @@
 
 namespace {
 
-TEST(DecodeUtf8, DecodesAndReplacesMalformedBytes) {
-    struct Case {
-        std::string bytes;
-        std::vector<char32_t> expected;
-    };
-    const Case cases[] = {
-        {"Az", {U'A', U'z'}},
-        {"\xC3\xA9", {0xE9}},                                    // é
-        {"\xE2\x82\xAC", {0x20AC}},                              // €
-        {"\xF0\x9F\x8C\x8D", {0x1F30D}},                         // four bytes
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},                          // overlong '/'
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},              // a surrogate
-        {"\xE2\x82", {0xFFFD, 0xFFFD}},                          // truncated
-        {"\x80x", {0xFFFD, U'x'}},                               // stray continuation byte
-        {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // beyond U+10FFFF
-    };
-    for (const Case& c : cases) {
-        std::vector<char32_t> decoded;
-        for (size_t at = 0; at < c.bytes.size();) {
-            decoded.push_back(platform::DecodeUtf8(c.bytes, at));
-        }
-        EXPECT_EQ(decoded, c.expected) << c.bytes;
-    }
-}
-
 class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {

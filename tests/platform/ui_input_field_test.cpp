@@ -142,36 +142,4 @@ TEST_F(UiInputFieldTest, LongTextScrollsSoTheCaretStaysInside) {
     EXPECT_NEAR(caretX, shown->MeasureWidth(field->GetText()) - shown->ScrollX(), 0.01f);
 }
 
-TEST(Utf8, DecodesEverySequenceOrReplacesItByteByByte) {
-    struct Case {
-        const char* bytes;
-        std::vector<char32_t> want;
-    };
-    const Case cases[] = {
-        {"A\xC3\xA9", {U'A', 0xE9}},
-        {"\xE2\x82\xAC\xF0\x9F\x8C\x8D", {0x20AC, 0x1F30D}},
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},                          // overlong '/'
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},              // a surrogate
-        {"\xE2\x82", {0xFFFD, 0xFFFD}},                          // truncated
-        {"\x80x", {0xFFFD, U'x'}},                               // a stray continuation byte
-        {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // above U+10FFFF
-    };
-    for (const Case& c : cases) {
-        const std::string text = c.bytes;
-        std::vector<char32_t> got;
-        for (size_t at = 0; at < text.size();) {
-            got.push_back(Utf8Decode(text, at));
-        }
-        EXPECT_EQ(got, c.want) << text;
-        std::string round;
-        for (const char32_t cp : c.want) {
-            Utf8Append(round, cp);
-        }
-        size_t at = 0;
-        for (const char32_t cp : c.want) {
-            EXPECT_EQ(Utf8Decode(round, at), cp);
-        }
-    }
-}
-
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/gl/text_layout.h"
 
 #include "platform/gl/glyph_atlas.h"
+#include "platform/ui/utf8.h"
 
 #include <algorithm>
 
@@ -8,14 +9,12 @@ namespace platform {
 
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
 // Width in atlas pixels of the line starting at `at`, which ends at the next '\n' or the end.
 float LineWidth(GlyphAtlas& atlas, std::string_view text, size_t at) {
     float width = 0.0f;
     char32_t previous = 0;
     while (at < text.size() && text[at] != '\n') {
-        const char32_t c = DecodeUtf8(text, at);
+        const char32_t c = Utf8Decode(text, at);
         if (previous != 0) {
             width += atlas.Kerning(previous, c);
         }
@@ -58,52 +57,6 @@ float AnchorTop(TextAnchor anchor, float height) {
 
 }  // namespace
 
-char32_t DecodeUtf8(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        ++at;
-        return REPLACEMENT;
-    }
-    if (at + static_cast<size_t>(length) > text.size()) {
-        ++at;
-        return REPLACEMENT;
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + static_cast<size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return REPLACEMENT;
-        }
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return REPLACEMENT;
-    }
-    at += static_cast<size_t>(length);
-    return value;
-}
-
 glm::vec2 LayoutText(GlyphAtlas& atlas, std::string_view text, const TextLayoutSettings& settings,
                      std::vector<GlyphQuad>& out) {
     const float scale = atlas.LineHeight() > 0.0f ? settings.LineHeight / atlas.LineHeight() : 0.0f;
@@ -135,7 +88,7 @@ glm::vec2 LayoutText(GlyphAtlas& atlas, std::string_view text, const TextLayoutS
         }
         char32_t previous = 0;
         while (at < text.size() && text[at] != '\n') {
-            const char32_t c = DecodeUtf8(text, at);
+            const char32_t c = Utf8Decode(text, at);
             if (previous != 0) {
                 x += atlas.Kerning(previous, c);
             }

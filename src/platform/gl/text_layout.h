@@ -28,10 +28,6 @@ struct TextLayoutSettings {
     TextAlignment Alignment = TextAlignment::Left;
 };
 
-// The code point at `at`, advancing `at` past it. Malformed, overlong or truncated sequences and surrogates
-// give U+FFFD and advance by one byte, so any byte string decodes.
-char32_t DecodeUtf8(std::string_view text, size_t& at);
-
 // Lays out UTF-8 text with '\n' line breaks in a plane (x right, y up) and appends one quad per visible glyph
 // to `out`. The anchor point of the block sits at the origin. Returns the block's width and height.
 glm::vec2 LayoutText(GlyphAtlas& atlas, std::string_view text, const TextLayoutSettings& settings,
