@@ -21,6 +21,7 @@
 #include "platform/io/paths.h"
 #include "platform/render/camera.h"
 #include "platform/render/shader.h"
+#include "platform/ui/button.h"
 
 // The tests' synthetic source images, so the benchmark bakes the same kind of planet they do.
 #include "../tests/bake/synthetic_planet.h"
@@ -228,13 +229,20 @@ void Build(Viewer& r) {
     options.configPath = WritePlanets(r).string();
     options.server = server;
     options.modelName = "Model2_Earth";
-    RegisterScenes(options);
+    RegisterScenes({}, options);
     r.engine = std::make_unique<platform::Engine>();
     r.engine->SetFixedDeltaTime(FIXED_DT);
     platform::InstallDeviceHooks(*r.engine);
     r.engine->SetPhaseHook(platform::FramePhase::HttpPump, [] { platform::Http::Pump(); });
     r.InstallHooks();
     r.engine->LoadScene("Scene-Tarrow");
+    // Earth from the planet menu, as a person opens it.
+    r.engine->RunFrame();
+    if (platform::SceneObject* earth = r.engine->Find("Earth")) {
+        if (platform::SceneObject* normal = earth->FindInChildren("NormalModeButton")) {
+            normal->GetComponent<platform::Button>()->OnClick().Invoke();
+        }
+    }
     Settle(r);
 }
 

@@ -1,5 +1,4 @@
-#include "app/planet_scene.h"
-#include "app/planet_scene_options.h"
+#include "app/app_options.h"
 #include "app/scenes.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
@@ -10,10 +9,10 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    planet::PlanetSceneOptions planetScene;
-    // Until the planet menu exists the viewer opens Earth unless told otherwise.
-    planetScene.modelName = std::string(planet::ModelNames::EarthModel);
-    const std::vector<platform::CommandLineOption> appOptions = planet::PlanetSceneCommandLine(planetScene);
+    planet::AppOptions app;
+    // Earth turns behind the planet menu until one is chosen.
+    app.planetScene.modelName = std::string(planet::ModelNames::EarthModel);
+    const std::vector<platform::CommandLineOption> appOptions = planet::AppCommandLine(app);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const platform::ParseResult parsed = platform::ParseCommandLine(args, appOptions);
@@ -27,6 +26,6 @@ int main(int argc, char** argv) {
         std::fputs(platform::CommandLineUsage("planetview", appOptions).c_str(), stdout);
         return 0;
     }
-    planet::RegisterScenes(planetScene);
-    return platform::RunHost(options, std::string(planet::SceneNames::EarthScene));
+    planet::RegisterScenes(app.startup, app.planetScene);
+    return platform::RunHost(options, std::string(planet::SceneNames::StartupScene));
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/planet_scene.h"
+#include "app/startup_scene.h"
 
 namespace planet {
 
-// Registers the application's scene builders: for now the planet scene "Scene-Tarrow".
-void RegisterScenes(const PlanetSceneOptions& planetScene);
+// Registers the application's two scenes, "Startup" and "Scene-Tarrow".
+void RegisterScenes(const StartupSceneOptions& startup, const PlanetSceneOptions& planetScene);
 
 }  // namespace planet

@@ -1,10 +1,93 @@
 #include "services/message_box.h"
 
-#include "platform/core/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/time.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 
 #include <utility>
+#include <vector>
 
 namespace planet {
+
+namespace {
+
+template <class T>
+T* FindNamed(const platform::SceneObject& root, const char* name) {
+    std::vector<T*> all;
+    root.GetComponentsInChildren(all, platform::Lookup::IncludeHidden);
+    for (T* component : all) {
+        if (component->Owner().Name() == name) {
+            return component;
+        }
+    }
+    return nullptr;
+}
+
+float Now() {
+    return static_cast<float>(platform::Time::Now());
+}
+
+}  // namespace
+
+std::map<std::string, float>& MessageBox::IgnoredMessages() {
+    static std::map<std::string, float> ignored;
+    return ignored;
+}
+
+bool MessageBox::IsVisible() {
+    MessageBox* box = instance.Get();
+    return box != nullptr && box->Owner().ActiveSelf();
+}
+
+MessageBox* MessageBox::Ready() {
+    MessageBox* box = instance.Get();
+    if (box == nullptr || box->Owner().ActiveSelf()) {
+        return nullptr;
+    }
+    return box;
+}
+
+bool MessageBox::Suppressed(const std::string& key) {
+    const auto& ignored = IgnoredMessages();
+    const auto it = ignored.find(key);
+    // A time equal to now still suppresses.
+    return it != ignored.end() && !(it->second < Now());
+}
+
+void MessageBox::OnCreate() {
+    instance = this;
+    platform::SceneObject& root = Owner();
+    root.SetActive(false);
+    ParentCanvas = root.GetComponent<platform::Canvas>();
+
+    DefaultButton = FindNamed<platform::Button>(root, "DefaultButton");
+    SecondButton = FindNamed<platform::Button>(root, "SecondButton");
+    ThirdButton = FindNamed<platform::Button>(root, "ThirdButton");
+    LastButton = FindNamed<platform::Button>(root, "LastButton");
+    const std::pair<platform::Handle<platform::Button>*, void (MessageBox::*)()> handlers[] = {
+        {&DefaultButton, &MessageBox::OnDefaultButton},
+        {&SecondButton, &MessageBox::OnSecondButton},
+        {&ThirdButton, &MessageBox::OnThirdButton},
+        {&LastButton, &MessageBox::OnLastButton},
+    };
+    for (const auto& [button, handler] : handlers) {
+        if (platform::Button* b = button->Get()) {
+            b->OnClick().RemoveAllListeners();
+            b->OnClick().AddListener([this, handler = handler] { (this->*handler)(); });
+        }
+    }
+
+    TitleText = FindNamed<platform::Text>(root, "TitleText");
+    DefaultButtonText = FindNamed<platform::Text>(root, "DefaultButtonText");
+    SecondButtonText = FindNamed<platform::Text>(root, "SecondButtonText");
+    ThirdButtonText = FindNamed<platform::Text>(root, "ThirdButtonText");
+    LastButtonText = FindNamed<platform::Text>(root, "LastButtonText");
+}
 
 void MessageBox::ShowMessage(const std::string& title, const std::string& message,
                              const std::string& defaultButtonText, Action defaultButtonAction,
@@ -13,20 +96,139 @@ void MessageBox::ShowMessage(const std::string& title, const std::string& messag
                              const std::string& lastButtonText, Action lastButtonAction, bool largeDialog,
                              platform::TextAnchor textAnchor) {
     if (requestObserver) {
-        requestObserver(Request{title,
-                                message,
-                                {defaultButtonText, secondButtonText, thirdButtonText, lastButtonText},
-                                {std::move(defaultButtonAction), std::move(secondButtonAction),
-                                 std::move(thirdButtonAction), std::move(lastButtonAction)},
-                                largeDialog,
-                                textAnchor});
+        requestObserver(
+            Request{title,
+                    message,
+                    {defaultButtonText, secondButtonText, thirdButtonText, lastButtonText},
+                    {defaultButtonAction, secondButtonAction, thirdButtonAction, lastButtonAction},
+                    largeDialog,
+                    textAnchor});
     }
-    // No dialog is registered yet: the request is dropped and its actions never run.
-    platform::Log::Info("MessageBox: " + title + ": " + message);
+    MessageBox* box = Ready();
+    if (box == nullptr || Suppressed(title + message)) {
+        return;
+    }
+    if (platform::SceneObject* old = box->contentObject.Get()) {
+        old->SetActive(false);
+        platform::Destroy(old);
+        box->contentObject.Reset();
+    }
+    auto* background = FindNamed<platform::Image>(box->Owner(), "Background");
+    platform::SceneObject* contentTemplate = box->MessageBoxTextTemplate.Get();
+    if (background != nullptr && contentTemplate != nullptr) {
+        platform::SceneObject& content = platform::Instantiate(*contentTemplate, &background->Owner());
+        // First child: drawn beneath the dialog's other parts.
+        content.SetSiblingIndex(0);
+        content.SetName("MessageBoxText");
+        box->contentObject = &content;
+        if (auto* text = content.GetComponentInChildren<platform::Text>(platform::Lookup::IncludeHidden)) {
+            text->SetText(message);
+            text->SetAlignment(textAnchor);
+        }
+    }
+    box->message = message;
+    Show(title, defaultButtonText, std::move(defaultButtonAction), secondButtonText,
+         std::move(secondButtonAction), thirdButtonText, std::move(thirdButtonAction), lastButtonText,
+         std::move(lastButtonAction), largeDialog);
+}
+
+void MessageBox::Show(const std::string& title, const std::string& defaultButtonText,
+                      Action defaultButtonAction, const std::string& secondButtonText,
+                      Action secondButtonAction, const std::string& thirdButtonText, Action thirdButtonAction,
+                      const std::string& lastButtonText, Action lastButtonAction, bool largeDialog) {
+    MessageBox* box = Ready();
+    if (box == nullptr) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(box->lock);
+    if (platform::Text* text = box->TitleText.Get()) {
+        text->SetText(title);
+    }
+    if (auto* border = FindNamed<platform::Image>(box->Owner(), "BorderImage")) {
+        if (auto* rect = border->Owner().GetComponent<platform::RectTransform>()) {
+            rect->SetSizeDelta({DIALOG_WIDTH, largeDialog ? LARGE_DIALOG_HEIGHT : DIALOG_HEIGHT});
+        }
+    }
+    const std::string* labels[] = {&defaultButtonText, &secondButtonText, &thirdButtonText, &lastButtonText};
+    platform::Handle<platform::Text>* texts[] = {&box->DefaultButtonText, &box->SecondButtonText,
+                                                 &box->ThirdButtonText, &box->LastButtonText};
+    platform::Handle<platform::Button>* buttons[] = {&box->DefaultButton, &box->SecondButton,
+                                                     &box->ThirdButton, &box->LastButton};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (platform::Text* label = texts[i]->Get()) {
+            label->SetText(*labels[i]);
+        }
+    }
+    box->DefaultButtonAction = std::move(defaultButtonAction);
+    box->SecondButtonAction = std::move(secondButtonAction);
+    box->ThirdButtonAction = std::move(thirdButtonAction);
+    box->LastButtonAction = std::move(lastButtonAction);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ShowButton(buttons[i]->Get(), !labels[i]->empty());
+    }
+    box->Owner().SetActive(true);
 }
 
 MessageBox::RequestObserver MessageBox::SetRequestObserver(RequestObserver observer) {
     return std::exchange(requestObserver, std::move(observer));
+}
+
+void MessageBox::Hide() {
+    if (MessageBox* box = instance.Get()) {
+        box->Owner().SetActive(false);
+    }
+}
+
+void MessageBox::ShowButton(platform::Button* button, bool visible) {
+    if (button == nullptr) {
+        return;
+    }
+    if (platform::SceneObject* container = button->Owner().Parent()) {
+        container->SetActive(visible);
+    }
+}
+
+void MessageBox::Ignore(float secondsToIgnore) {
+    MessageBox* box = instance.Get();
+    if (box == nullptr) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(box->lock);
+    const platform::Text* title = box->TitleText.Get();
+    const std::string key = (title != nullptr ? title->GetText() : std::string()) + box->message;
+    IgnoredMessages()[key] = secondsToIgnore == FOREVER ? FOREVER : Now() + secondsToIgnore;
+}
+
+void MessageBox::Press(const Action& action) {
+    Hide();
+    ExecuteAction(action);
+}
+
+void MessageBox::ExecuteAction(const Action& action) {
+    if (action) {
+        action();
+    }
+}
+
+// The action is copied first: it may show a new dialog, which replaces the stored actions.
+void MessageBox::OnDefaultButton() {
+    Press(Action(DefaultButtonAction));
+}
+
+void MessageBox::OnSecondButton() {
+    Press(Action(SecondButtonAction));
+}
+
+void MessageBox::OnThirdButton() {
+    Press(Action(ThirdButtonAction));
+}
+
+void MessageBox::OnLastButton() {
+    Press(Action(LastButtonAction));
+}
+
+void MessageBox::StartProgress(platform::Routine routine) {
+    StartRoutine(std::move(routine));
 }
 
 }  // namespace planet

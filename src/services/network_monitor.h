@@ -6,7 +6,7 @@
 #include <string>
 
 namespace platform {
-class SceneObject;
+class Button;
 }
 
 namespace planet {
@@ -21,12 +21,16 @@ public:
     static bool Available() { return available; }
     static void Available(bool value) { available = value; }
 
-    // The connection-issue icon's object; may be unset. (Its button and dialog come with the menus.)
-    platform::Handle<platform::SceneObject> ConnectionIssueButton;
+    // The connection-issue icon, shown exactly while downloads are not allowed; pressing it explains why. May
+    // be unset.
+    platform::Handle<platform::Button> ConnectionIssueButton;
 
+    void OnStart() override;
     void OnUpdate() override;
     void UpdateConnectionIconVisibility();
 
+    // The dialog behind the icon; its "Ok" suppresses it for the rest of the frame.
+    static void ShowConnectionError();
     // A texture download failed: the "Network Issue" message with `description` after "Error:".
     static void ShowNetworkLoadingError(const std::string& description);
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/io/reachability.h"
+#include "platform/ui/button.h"
 #include "services/message_box_recorder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(NetworkMonitor, AvailabilityFollowsReachabilityAndMode) {
     platform::Engine engine;
     platform::SceneObject& icon = engine.CreateObject("ConnectionIssue");
     NetworkMonitor& monitor = engine.CreateObject("monitor").AddComponent<NetworkMonitor>();
-    monitor.ConnectionIssueButton = &icon;
+    monitor.ConnectionIssueButton = &icon.AddComponent<platform::Button>();
     for (const Case& c : cases) {
         Reachability::Set(c.reachability);
         NetworkMonitor::WifiOnly(c.wifiOnly);
@@ -56,6 +57,27 @@ TEST(NetworkMonitor, ALoadingErrorShowsTheNetworkIssueWithTheErrorRightAfterErro
     EXPECT_FALSE(request.buttonActions[0]);
     EXPECT_FALSE(request.largeDialog);
     EXPECT_EQ(request.textAnchor, platform::TextAnchor::MiddleCenter);
+}
+
+TEST(NetworkMonitor, PressingTheIconExplainsAndOkSuppressesForTheFrame) {
+    planet_testing::MessageBoxRecorder recorder;
+    platform::Engine engine;
+    platform::SceneObject& icon = engine.CreateObject("ConnectionIssueButton");
+    platform::Button& button = icon.AddComponent<platform::Button>();
+    engine.CreateObject("monitor").AddComponent<NetworkMonitor>().ConnectionIssueButton = &button;
+    Reachability::Set(NetworkReachability::NotReachable);
+    engine.RunFrame();
+    ASSERT_TRUE(icon.ActiveSelf());
+    button.OnClick().Invoke();
+    ASSERT_EQ(recorder.Requests().size(), 1u);
+    const auto& request = recorder.Requests()[0];
+    EXPECT_EQ(request.title, "Connection Issue");
+    EXPECT_EQ(request.message,
+              "Unable to connect to the Internet.\n\nPlease, check your wifi/mobile connectivity.");
+    EXPECT_EQ(request.buttonTexts, (std::array<std::string, 4>{"Ok", "", "", ""}));
+    ASSERT_TRUE(request.buttonActions[0]);
+    Reachability::Set(NetworkReachability::ReachableViaLocalAreaNetwork);
+    NetworkMonitor::Available(false);
 }
 
 }  // namespace

@@ -4,14 +4,21 @@
 #include <TargetConditionals.h>
 #endif
 
-// The build may pass its version as PLANET_VERSION="x.y.z".
+// The build passes the project's version as PLANET_VERSION="x.y.z".
 #ifndef PLANET_VERSION
-#define PLANET_VERSION "1.0.0"
+#error "PLANET_VERSION must be defined by the build"
 #endif
 
 namespace platform {
 
-RuntimePlatform Application::Platform() {
+namespace {
+
+std::optional<RuntimePlatform>& Override() {
+    static std::optional<RuntimePlatform> platform;
+    return platform;
+}
+
+RuntimePlatform BuildPlatform() {
 #if defined(__ANDROID__)
     return RuntimePlatform::Android;
 #elif defined(__APPLE__)
@@ -25,6 +32,16 @@ RuntimePlatform Application::Platform() {
 #else
     return RuntimePlatform::LinuxDesktop;
 #endif
+}
+
+}  // namespace
+
+RuntimePlatform Application::Platform() {
+    return Override().value_or(BuildPlatform());
+}
+
+void Application::SetPlatformOverride(std::optional<RuntimePlatform> platform) {
+    Override() = platform;
 }
 
 const std::string& Application::Version() {

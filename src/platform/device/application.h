@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -11,6 +12,9 @@ class Application {
 public:
     // The platform this build runs on.
     static RuntimePlatform Platform();
+    // Tests and automation: behave as `platform` (its permission rules, its notices) instead of the build's
+    // own; nullopt restores the build's.
+    static void SetPlatformOverride(std::optional<RuntimePlatform> platform);
     static const std::string& Version();
 };
 

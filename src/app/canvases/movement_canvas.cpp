@@ -1,0 +1,15 @@
+#include "app/canvases/canvases.h"
+
+#include "app/ui_kit.h"
+#include "services/scene_names.h"
+#include "platform/core/scene_object.h"
+
+namespace planet {
+
+platform::SceneObject& BuildMovementCanvas(platform::Scene& scene) {
+    platform::SceneObject& root = ui_kit::CreateCanvas(scene, CanvasNames::MovementCanvasCanvas, 1);
+    root.SetActive(false);
+    return root;
+}
+
+}  // namespace planet

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/core/behaviour.h"
+
+namespace platform {
+class SceneObject;
+}
+
+namespace planet {
+
+// Centres the shown children of its object side by side with Spacing between them, so a dialog with one
+// button has it in the middle and one with three spreads them evenly.
+class CentredRow : public platform::Behaviour {
+public:
+    float Spacing = 24.0f;
+
+    void OnEnable() override { Arrange(); }
+    void OnLateUpdate() override { Arrange(); }
+    void Arrange();
+};
+
+}  // namespace planet

@@ -1,0 +1,35 @@
+#include "app/planet_canvases.h"
+
+#include "app/canvases/canvases.h"
+#include "app/canvases/message_box_canvas.h"
+#include "app/startup.h"
+#include "services/network_monitor.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/ui/button.h"
+
+namespace planet {
+
+void BuildPlanetCanvases(platform::Scene& scene) {
+    BuildMenuCanvas(scene);
+    // Stored hidden: Startup shows it, and the dialog registers and hides itself at once.
+    BuildMessageBoxCanvas(scene).SetActive(false);
+    BuildLocationInfoCanvas(scene);
+    BuildMovementCanvas(scene);
+    platform::SceneObject& connection = BuildConnectionIssueCanvas(scene);
+    BuildBurgerMenuCanvas(scene);
+    BuildPoiListCanvas(scene);
+    BuildVrControlsCanvas(scene);
+    BuildVrOptionsCanvas(scene);
+
+    for (platform::SceneObject& root : scene.RootObjects()) {
+        if (auto* monitor = root.GetComponentInChildren<NetworkMonitor>(platform::Lookup::IncludeHidden)) {
+            monitor->ConnectionIssueButton =
+                connection.GetComponentInChildren<platform::Button>(platform::Lookup::IncludeHidden);
+            break;
+        }
+    }
+    scene.CreateObject("Startup").AddComponent<Startup>();
+}
+
+}  // namespace planet
