@@ -121,11 +121,12 @@ private:
 };
 
 // `planet-tiles serve` on 127.0.0.1 with a port of the system's choosing, baking missing tiles from
-// `sources` when given.
+// `sources` when given, with further command-line `options`.
 class TileServer {
 public:
-    TileServer(const fs::path& root, const fs::path& log, const fs::path& sources = {})
-        : program(Arguments(root, sources), log) {
+    TileServer(const fs::path& root, const fs::path& log, const fs::path& sources = {},
+               const std::vector<std::string>& options = {})
+        : program(Arguments(root, sources, options), log) {
         if (program.WaitFor("listening on http://127.0.0.1:")) {
             const std::string text = program.Log();
             const size_t at = text.find("127.0.0.1:") + 10;
@@ -144,12 +145,14 @@ public:
     int Stop() { return program.Stop(); }
 
 private:
-    static std::vector<std::string> Arguments(const fs::path& root, const fs::path& sources) {
+    static std::vector<std::string> Arguments(const fs::path& root, const fs::path& sources,
+                                              const std::vector<std::string>& options) {
         std::vector<std::string> argv = {PLANET_TILES, "serve", "--root", root.string()};
         if (!sources.empty()) {
             argv.insert(argv.end(), {"--sources", sources.string()});
         }
         argv.insert(argv.end(), {"--port", "0"});
+        argv.insert(argv.end(), options.begin(), options.end());
         return argv;
     }
 

@@ -379,11 +379,43 @@ TEST_F(TileServe, MissingTilesAreGeneratedAndKept) {
     EXPECT_TRUE(server->WaitFor(" generated")) << server->Log();
 }
 
+// A generated tile is kept only inside the root: a layer folder that links out of the tree is refused and
+// gets nothing written into it, while a link that stays inside the tree is followed.
+TEST_F(TileServe, GeneratedTilesAreNeverWrittenOutsideTheRoot) {
+    const SectorKey key{2, 2, 2, 1};
+    const fs::path outside = root.string() + "-outside-rgb";
+    fs::remove_all(outside);
+    fs::rename(root / "earth" / "rgb", outside);
+    fs::remove(outside / TileName(key));
+    fs::create_symlink(outside, root / "earth" / "rgb");
+    const auto files = [&] {
+        return std::distance(fs::directory_iterator(outside), fs::directory_iterator());
+    };
+    const auto before = files();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Get("/earth/rgb/" + TileName(key)).first, 403) << "request " << i;
+    }
+    EXPECT_FALSE(fs::exists(outside / TileName(key)));
+    EXPECT_EQ(files(), before);
+
+    fs::rename(root / "earth" / "normal", root / "earth" / "normal-real");
+    fs::create_symlink("normal-real", root / "earth" / "normal");
+    const fs::path inside = root / "earth" / "normal-real" / TileName(key);
+    ASSERT_TRUE(fs::exists(inside));
+    const std::string baked = ReadText(inside);
+    fs::remove(inside);
+    EXPECT_EQ(Get("/earth/normal/" + TileName(key)), std::make_pair(200, baked));
+    EXPECT_EQ(ReadText(inside), baked);
+    fs::remove_all(outside);
+}
+
 TEST_F(TileServe, LogsOneLinePerRequest) {
     for (int i = 0; i < 5; ++i) {
         Get("/earth/rgb/" + TileName({i, 0, 0, 0}) + "?t=" + std::to_string(i));
     }
     Get("/nothing");
+    // One client asking in turn: its lines come in order, the last one last.
+    ASSERT_TRUE(server->WaitFor("GET /nothing 404")) << server->Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::istringstream lines(server->Log());
     std::string line;
@@ -392,7 +424,6 @@ TEST_F(TileServe, LogsOneLinePerRequest) {
         requests += line.find(" GET /") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(requests, 6);
-    EXPECT_NE(server->Log().find("GET /nothing 404"), std::string::npos);
 }
 
 // The viewer's own path, end to end: the headers file fetched into a local cache file, then a root sector's

@@ -3,6 +3,8 @@
 #include "planet-tiles/bake/cache_file_inspector.h"
 #include "platform/io/file_stream.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +134,12 @@ int RunInspect(int argc, char** argv) {
         return UsageError("expected a cache file");
     }
 
+    // Opening a FIFO would wait for a writer, and a device or a folder is no cache file either.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "planet-tiles inspect: %s is not a regular file\n", path.c_str());
+        return 1;
+    }
     planet::CacheFileReport report;
     try {
         platform::FileStream file(path, platform::FileMode::OpenExisting, platform::FileAccess::Read);

@@ -19,7 +19,8 @@ const Command COMMANDS[] = {
      "[--headers-only]\n"
      "       [--jobs N]"},
     {"serve", tiles::RunServe,
-     "serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]"},
+     "serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n"
+     "       [--max-per-client 512]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -3,6 +3,7 @@
 #include "planet-tiles/stop_signal.h"
 #include "planet-tiles/tile_server.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,7 +13,8 @@ namespace tiles {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: planet-tiles serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n";
+    "usage: planet-tiles serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n"
+    "                          [--max-per-client 512]\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "planet-tiles serve: %s\n", message.c_str());
@@ -29,7 +31,8 @@ int RunServe(int argc, char** argv) {
     }
     CommandOptions o;
     std::string error;
-    if (!o.Parse(argc, argv, {"--root", "--sources", "--host", "--port", "--threads"}, {}, error)) {
+    if (!o.Parse(argc, argv, {"--root", "--sources", "--host", "--port", "--threads", "--max-per-client"}, {},
+                 error)) {
         return UsageError(error);
     }
     if (!o.Has("--root")) {
@@ -37,8 +40,10 @@ int RunServe(int argc, char** argv) {
     }
     int64_t port = 0;
     int64_t threads = 0;
+    int64_t perClient = 0;
     if (!o.GetInt("--port", 8787, 0, 65535, port, error) ||
-        !o.GetInt("--threads", 0, 0, 4096, threads, error)) {
+        !o.GetInt("--threads", 0, 0, 4096, threads, error) ||
+        !o.GetInt("--max-per-client", ServeOptions{}.maxPerClient, 1, 1 << 20, perClient, error)) {
         return UsageError(error);
     }
     ServeOptions options;
@@ -47,6 +52,9 @@ int RunServe(int argc, char** argv) {
     options.host = o.Get("--host", "127.0.0.1");
     options.port = static_cast<int>(port);
     options.threads = static_cast<int>(threads);
+    options.maxPerClient = static_cast<int>(perClient);
+    // A client that goes away while its answer is sent must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         TileServer server(options);
         StopSignal stop([&server] { server.Stop(); });

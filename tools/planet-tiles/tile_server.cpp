@@ -4,21 +4,27 @@
 #include "data/tile_levels.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake_state.h"
-#include "planet-tiles/tile_name.h"
+#include "planet-tiles/request_log.h"
+#include "planet-tiles/worker_pool.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -26,26 +32,28 @@ namespace tiles {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ConnectionWatch::Clock;
+using Phase = ConnectionWatch::Phase;
 
-// Per request, on the thread that serves it: when it began and whether its tile was generated.
-thread_local Clock::time_point requestStart;
-thread_local bool requestGenerated = false;
+// How often the deadlines are looked at.
+constexpr std::chrono::milliseconds WATCH_INTERVAL{250};
+// Descriptors kept back from connections for the files being sent, the log and the sources.
+constexpr rlim_t RESERVED_DESCRIPTORS = 64;
 
 // A path that names a parent folder anywhere, or bytes no tree name has, is an attempt to leave the root.
-bool LeavesRoot(const std::string& path) {
-    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {
+bool LeavesRoot(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos) {
         return true;
     }
     size_t start = 0;
     while (start <= path.size()) {
         const size_t slash = path.find('/', start);
-        const std::string_view segment = std::string_view(path).substr(
-            start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment == "..") {
             return true;
         }
-        if (slash == std::string::npos) {
+        if (slash == std::string_view::npos) {
             break;
         }
         start = slash + 1;
@@ -53,62 +61,262 @@ bool LeavesRoot(const std::string& path) {
     return false;
 }
 
-void SetSocketOptions(int socket) {
-    int yes = 1;
-    // SO_REUSEADDR only: a port that another server holds must fail to bind, not be shared.
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+// Raises the open-file limit as far as allowed; returns how many connections it leaves room for, each of
+// which may hold a file open while it is sent.
+unsigned ConnectionCapacity() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 512;
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const rlim_t usable = limit.rlim_cur > 2 * RESERVED_DESCRIPTORS ? limit.rlim_cur - RESERVED_DESCRIPTORS
+                                                                    : RESERVED_DESCRIPTORS;
+    return static_cast<unsigned>(std::min<rlim_t>(usable / 2, 1u << 20));
+}
+
+// A listening socket for host:port.
+int Listen(const std::string& host, int port, int backlog) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int error = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
+        throw std::runtime_error("cannot listen on " + host + ": " + ::gai_strerror(error));
+    }
+    std::string reason = "no address";
+    int fd = -1;
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        int yes = 1;
+        // SO_REUSEADDR only: a port that another server holds must fail to bind, not be shared.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, backlog) != 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (fd < 0) {
+        throw std::runtime_error(
+            "cannot listen on " + host + ":" + service + ": " + reason +
+            (reason == std::strerror(EADDRINUSE) ? " (is another server using it?)" : ""));
+    }
+    return fd;
+}
+
+int BoundPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+void FormatAddress(const sockaddr* address, char* out, size_t size) {
+    if (address == nullptr) {
+        return;
+    }
+    if (address->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, out,
+                    static_cast<socklen_t>(size));
+    } else if (address->sa_family == AF_INET6) {
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, out,
+                    static_cast<socklen_t>(size));
+    }
 }
 
 }  // namespace
 
-// The library's server with access to its listening socket.
-class TileServer::Http : public httplib::Server {
-public:
-    int ListeningSocket() const { return static_cast<int>(svr_sock_); }
+// A connection and the request it is on: one at a time, as HTTP/1.1 answers in order.
+struct TileServer::Connection : ConnectionWatch::Connection {
+    Lane* lane = nullptr;
+    ClientLimit::Address client{};
+    char remote[INET6_ADDRSTRLEN] = "-";
+    std::string target;  // as the client sent it, with its query
+    Clock::time_point start;
+    int status = 0;  // 0 until answered
+    uint64_t bytes = 0;
+    bool generated = false;
+    bool headersDone = false;
+    // While a worker makes its tile, the connection waits aside; `made` holds the result when it resumes.
+    bool making = false;
+    bool ready = false;
+    Made made;
 };
 
-TileServer::TileServer(ServeOptions options_) : options(std::move(options_)), tree(options.root) {
-    std::error_code error;
-    canonicalRoot = std::filesystem::weakly_canonical(options.root, error).string();
-    if (error || !std::filesystem::is_directory(canonicalRoot)) {
-        throw std::runtime_error("--root " + options.root + " is not a folder");
+// The library's callbacks, as members of the server.
+struct TileServer::Callbacks {
+    static void OnConnection(void* cls, MHD_Connection* mc, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        auto* lane = static_cast<Lane*>(cls);
+        TileServer* self = lane->server;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* c = new Connection();
+            c->lane = lane;
+            const MHD_ConnectionInfo* fd = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo* address =
+                MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            const sockaddr* peer = address != nullptr ? address->client_addr : nullptr;
+            c->client = ClientLimit::AddressOf(peer);
+            FormatAddress(peer, c->remote, sizeof(c->remote));
+            self->watch.Add(*c, fd != nullptr ? fd->connect_fd : -1, Clock::now());
+            *socketContext = c;
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext != nullptr) {
+            auto* c = static_cast<Connection*>(*socketContext);
+            self->watch.Remove(*c);
+            // Counted by the acceptor when it handed the connection over.
+            self->clients.Remove(c->client);
+            lane->load.fetch_sub(1, std::memory_order_relaxed);
+            delete c;
+            *socketContext = nullptr;
+        }
     }
-    ReadPlanetParams();
 
-    http = std::make_unique<Http>();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    // Every keep-alive connection holds a worker while it waits for its next request.
-    const size_t threads =
-        options.threads > 0 ? static_cast<size_t>(options.threads) : std::max(64u, 4 * cores);
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http->set_tcp_nodelay(true);
-    http->set_socket_options([](socket_t socket) { SetSocketOptions(static_cast<int>(socket)); });
-    http->set_keep_alive_max_count(1000);
-    http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = Clock::now();
-        requestGenerated = false;
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        Answer answer = Handle(req.path);
-        res.status = answer.status;
-        requestGenerated = answer.generated;
-        res.set_content(std::move(answer.body), answer.contentType);
-    });
-    http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
-        // One write per line, so lines of concurrent requests do not interleave.
-        char line[1024];
-        std::snprintf(line, sizeof(line), "%s %s %s %d %zu %.2fms%s\n", req.remote_addr.c_str(),
-                      req.method.c_str(), req.target.c_str(), res.status, res.body.size(), ms,
-                      requestGenerated ? " generated" : "");
-        std::fputs(line, stdout);
-        std::fflush(stdout);
-    });
+    // The request line has arrived; the headers may still be on their way.
+    static void* OnRequestLine(void*, const char* uri, MHD_Connection* mc) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* c = static_cast<Connection*>(info != nullptr ? info->socket_context : nullptr);
+        if (c == nullptr) {
+            return nullptr;
+        }
+        const Clock::time_point now = Clock::now();
+        c->start = now;
+        c->target.assign(uri);
+        c->status = 0;
+        c->bytes = 0;
+        c->generated = false;
+        c->headersDone = false;
+        // A new connection's first request keeps the deadline it had from connecting.
+        if (c->phase.load(std::memory_order_relaxed) == Phase::Connected) {
+            c->phase.store(Phase::Headers, std::memory_order_release);
+        } else {
+            c->Enter(Phase::Headers, now);
+        }
+        return c;
+    }
+
+    static MHD_Result OnRequest(void* cls, MHD_Connection* mc, const char* url, const char* method,
+                                const char*, const char*, size_t* uploadSize, void** requestContext) {
+        TileServer* self = static_cast<Lane*>(cls)->server;
+        auto* c = static_cast<Connection*>(*requestContext);
+        if (c == nullptr) {
+            return MHD_NO;
+        }
+        // The first call comes with the headers; answering then would close the connection, as the
+        // library cannot know yet that no body follows.
+        if (!c->headersDone) {
+            c->headersDone = true;
+            c->Enter(Phase::Answering, Clock::now());
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            *uploadSize = 0;  // a body is read and dropped; the answer follows at its end
+            return MHD_YES;
+        }
+        if (c->ready) {
+            c->ready = false;
+            c->making = false;
+            return self->Answer(mc, *c) == 0 ? MHD_YES : MHD_NO;
+        }
+        const std::string_view verb = method;
+        if (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD) {
+            c->made.status = MHD_HTTP_METHOD_NOT_ALLOWED;
+            c->made.text = "only GET and HEAD\n";
+            return self->Answer(mc, *c) == 0 ? MHD_YES : MHD_NO;
+        }
+        Route route = self->Resolve(url);
+        if (route.make) {
+            c->making = true;
+            MHD_suspend_connection(mc);
+            const TreePath tile = route.tile;
+            const bool taken = self->makers->Submit([self, c, mc, tile](bool stopping) {
+                if (stopping) {
+                    c->made.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                    c->made.text = "stopping\n";
+                } else {
+                    self->Make(tile, c->made);
+                }
+                c->ready = true;
+                MHD_resume_connection(mc);
+            });
+            if (!taken) {
+                c->made.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                c->made.text = "stopping\n";
+                c->ready = true;
+                MHD_resume_connection(mc);
+            }
+            return MHD_YES;
+        }
+        MHD_Response* response = nullptr;
+        if (route.fd >= 0) {
+            // From the file descriptor, so the library sends it with sendfile.
+            response = MHD_create_response_from_fd(static_cast<size_t>(route.size), route.fd);
+            c->bytes = route.size;
+        } else {
+            response = MHD_create_response_from_buffer(std::strlen(route.text), const_cast<char*>(route.text),
+                                                       MHD_RESPMEM_PERSISTENT);
+            route.contentType = "text/plain";
+            c->bytes = std::strlen(route.text);
+        }
+        if (response == nullptr) {
+            if (route.fd >= 0) {
+                ::close(route.fd);
+            }
+            return MHD_NO;
+        }
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, route.contentType);
+        c->status = route.status;
+        const MHD_Result queued = MHD_queue_response(mc, static_cast<unsigned>(route.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    static void OnCompleted(void* cls, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode) {
+        TileServer* self = static_cast<Lane*>(cls)->server;
+        auto* c = static_cast<Connection*>(*requestContext);
+        if (c == nullptr) {
+            return;
+        }
+        *requestContext = nullptr;
+        const Clock::time_point now = Clock::now();
+        if (c->status != 0) {
+            const double ms = std::chrono::duration<double, std::milli>(now - c->start).count();
+            char line[1200];
+            const int n = std::snprintf(
+                line, sizeof(line), "%s GET %.900s %d %llu %.2fms%s\n", c->remote, c->target.c_str(),
+                c->status, static_cast<unsigned long long>(c->bytes), ms, c->generated ? " generated" : "");
+            if (n > 0) {
+                self->log->Write(std::string_view(line, std::min(static_cast<size_t>(n), sizeof(line) - 1)));
+            }
+        }
+        c->Enter(Phase::Idle, now);
+    }
+};
+
+TileServer::TileServer(ServeOptions options_)
+    : options(std::move(options_)),
+      tree(options.root),
+      relative("."),
+      rootFolder(options.root),
+      clients(std::max(1, options.maxPerClient)) {
+    ReadPlanetParams();
 }
 
-TileServer::~TileServer() = default;
+TileServer::~TileServer() {
+    Stop();
+    StopServing();
+}
 
 void TileServer::ReadPlanetParams() {
     for (const planet::PlanetInfo& info : planet::PlanetTable::All()) {
@@ -130,130 +338,222 @@ void TileServer::ReadPlanetParams() {
 }
 
 int TileServer::Bind() {
-    int port = options.port;
-    if (port == 0) {
-        port = http->bind_to_any_port(options.host);
-        if (port <= 0) {
-            throw std::runtime_error("cannot listen on " + options.host);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned ioThreads = options.threads > 0 ? static_cast<unsigned>(options.threads) : cores;
+    listenFd = Listen(options.host, options.port, LISTEN_BACKLOG);
+    capacity = static_cast<int>(ConnectionCapacity());
+    log = std::make_unique<RequestLog>(STDOUT_FILENO);
+    makers = std::make_unique<WorkerPool>(static_cast<int>(cores));
+    // Each lane could hold every connection: the acceptor keeps the total, so the library never refuses
+    // one it was handed.
+    const unsigned flags = static_cast<unsigned>(MHD_USE_EPOLL_INTERNAL_THREAD) |
+                           static_cast<unsigned>(MHD_USE_NO_LISTEN_SOCKET) |
+                           static_cast<unsigned>(MHD_ALLOW_SUSPEND_RESUME);
+    for (unsigned i = 0; i < ioThreads; ++i) {
+        auto lane = std::make_unique<Lane>();
+        lane->server = this;
+        Lane* cls = lane.get();
+        lane->daemon = MHD_start_daemon(
+            flags, 0, nullptr, nullptr, &Callbacks::OnRequest, cls, MHD_OPTION_CONNECTION_LIMIT,
+            static_cast<unsigned>(capacity), MHD_OPTION_CONNECTION_TIMEOUT,
+            static_cast<unsigned>(KEEP_ALIVE_TIMEOUT.count()), MHD_OPTION_NOTIFY_CONNECTION,
+            &Callbacks::OnConnection, cls, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnRequestLine, cls,
+            MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, cls, MHD_OPTION_END);
+        if (lane->daemon == nullptr) {
+            const int error = errno;
+            StopServing();
+            throw std::runtime_error(std::string("cannot start serving: ") + std::strerror(error));
         }
-    } else if (!http->bind_to_port(options.host, port)) {
-        throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(port) +
-                                 " (is another server using it?)");
+        lanes.push_back(std::move(lane));
     }
-    // Listening again on a listening socket only changes its backlog.
-    if (::listen(http->ListeningSocket(), LISTEN_BACKLOG) != 0) {
-        throw std::runtime_error(std::string("cannot raise the listen backlog: ") + std::strerror(errno));
+    accepting = true;
+    acceptor = std::thread([this] { Accept(); });
+    return BoundPort(listenFd);
+}
+
+void TileServer::Accept() {
+    while (accepting.load(std::memory_order_relaxed)) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof(address);
+        const int fd =
+            ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;  // also woken this way when the listening socket is shut down
+        }
+        const ClientLimit::Address client = ClientLimit::AddressOf(reinterpret_cast<sockaddr*>(&address));
+        Lane* least = lanes.front().get();
+        int total = 0;
+        for (const std::unique_ptr<Lane>& lane : lanes) {
+            const int load = lane->load.load(std::memory_order_relaxed);
+            total += load;
+            if (load < least->load.load(std::memory_order_relaxed)) {
+                least = lane.get();
+            }
+        }
+        // Refused by closing: a client past its share, or a server out of descriptors, gets no answer.
+        if (total >= capacity || !clients.TryAdd(client)) {
+            ::close(fd);
+            continue;
+        }
+        least->load.fetch_add(1, std::memory_order_relaxed);
+        if (MHD_add_connection(least->daemon, fd, reinterpret_cast<sockaddr*>(&address), length) != MHD_YES) {
+            least->load.fetch_sub(1, std::memory_order_relaxed);
+            clients.Remove(client);
+        }
     }
-    return port;
 }
 
 void TileServer::Run() {
-    if (!stopRequested) {
-        http->listen_after_bind();
+    std::unique_lock lock(stopMutex);
+    while (!stopRequested) {
+        stopWake.wait_for(lock, WATCH_INTERVAL);
+        watch.ShutDownOverdue(Clock::now());
     }
+    lock.unlock();
+    StopServing();
+}
+
+void TileServer::StopServing() {
+    if (acceptor.joinable()) {
+        accepting = false;
+        ::shutdown(listenFd, SHUT_RDWR);  // ends the acceptor's wait
+        acceptor.join();
+    }
+    // Every connection waiting for its tile is answered before the library may stop.
+    if (makers) {
+        makers->Stop();
+    }
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        MHD_stop_daemon(lane->daemon);
+    }
+    lanes.clear();
+    if (listenFd >= 0) {
+        ::close(listenFd);
+        listenFd = -1;
+    }
+    log.reset();
 }
 
 void TileServer::Stop() {
-    stopRequested = true;
-    http->stop();
+    {
+        std::lock_guard lock(stopMutex);
+        stopRequested = true;
+    }
+    stopWake.notify_all();
 }
 
-TileServer::Answer TileServer::ServeFile(const std::string& path, const char* contentType) {
-    Answer answer;
-    std::error_code error;
-    const std::string real = std::filesystem::canonical(path, error).string();
-    if (error) {
-        answer.body = "not found\n";
-        return answer;
+TileServer::Route TileServer::ServeFile(const std::string& path, const char* contentType) const {
+    Route route;
+    switch (rootFolder.OpenFile(path, route.fd, route.size)) {
+        case RootFolder::Open::Ok:
+            route.status = 200;
+            route.contentType = contentType;
+            break;
+        case RootFolder::Open::Outside:
+            route.status = 403;
+            route.text = "outside the root\n";
+            break;
+        case RootFolder::Open::Failed:
+            route.status = 500;
+            route.text = "cannot read\n";
+            break;
+        case RootFolder::Open::Missing:
+        case RootFolder::Open::NotAFile:
+            break;
     }
-    if (!real.starts_with(canonicalRoot + "/")) {
-        answer.status = 403;
-        answer.body = "outside the root\n";
-        return answer;
-    }
-    std::ifstream in(real, std::ios::binary);
-    if (!in) {
-        answer.body = "not found\n";
-        return answer;
-    }
-    answer.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    answer.status = 200;
-    answer.contentType = contentType;
-    return answer;
+    return route;
 }
 
-TileServer::Answer TileServer::Handle(const std::string& path) {
-    Answer answer;
+TileServer::Route TileServer::Resolve(const char* path) const {
+    Route route;
     if (LeavesRoot(path)) {
-        answer.status = 403;
-        answer.body = "outside the root\n";
-        return answer;
+        route.status = 403;
+        route.text = "outside the root\n";
+        return route;
     }
     const std::optional<TreePath> parsed = ParseTreePath(path);
     if (!parsed) {
-        answer.body = "not a tile\n";
-        return answer;
+        route.text = "not a tile\n";
+        return route;
     }
     const planet::PlanetTileSpec& spec = planet::TileSpec(parsed->planet);
     if (parsed->kind == TreePath::Kind::Headers) {
-        return ServeFile(tree.HeadersPath(spec), "application/octet-stream");
+        return ServeFile(relative.HeadersPath(spec), "application/octet-stream");
     }
     const PlanetState& state = planets[planet::PlanetTable::IndexOf(parsed->planet)];
     if (!spec.Layers()[static_cast<size_t>(parsed->layer)] ||
         parsed->key.lod > planet::DeepestTexturedLod(state.maxLod)) {
-        answer.body = "not a tile of this planet\n";
-        return answer;
+        route.text = "not a tile of this planet\n";
+        return route;
     }
-    const std::string file = tree.TilePath(spec, parsed->layer, parsed->key);
-    std::error_code error;
-    if (std::filesystem::exists(file, error) || options.sources.empty()) {
-        return ServeFile(file, "image/jpeg");
+    const std::string file = relative.TilePath(spec, parsed->layer, parsed->key);
+    route = ServeFile(file, "image/jpeg");
+    if (route.status == 404 && !options.sources.empty() && !rootFolder.FolderLeaves(file)) {
+        route.make = true;
+        route.tile = *parsed;
     }
-    return Generate(parsed->planet, parsed->layer, parsed->key);
+    return route;
 }
 
-TileServer::Answer TileServer::Generate(planet::SourceID kind, int32_t layer, const planet::SectorKey& key) {
-    const planet::PlanetTileSpec& spec = planet::TileSpec(kind);
-    PlanetState& state = planets[planet::PlanetTable::IndexOf(kind)];
+void TileServer::Make(const TreePath& tile, Made& made) {
+    const planet::PlanetTileSpec& spec = planet::TileSpec(tile.planet);
+    PlanetState& state = planets[planet::PlanetTable::IndexOf(tile.planet)];
     std::call_once(state.loadOnce, [&] {
         try {
-            state.sources =
-                std::make_unique<planet::PlanetSources>(planet::PlanetSources::Load(kind, options.sources));
+            state.sources = std::make_unique<planet::PlanetSources>(
+                planet::PlanetSources::Load(tile.planet, options.sources));
             state.baker = std::make_unique<planet::SectorTileBaker>(*state.sources, state.tileSize);
-            tree.CreateFolders(spec);
         } catch (const std::exception& e) {
             state.loadError = e.what();
         }
     });
-    Answer answer;
+    made.status = 404;
+    made.bytes.clear();
     if (!state.baker) {
         std::fprintf(stderr, "planet-tiles serve: cannot generate %s tiles: %s\n", spec.Name().c_str(),
                      state.loadError.c_str());
-        answer.body = "cannot generate: " + state.loadError + "\n";
-        return answer;
+        made.text = "cannot generate: " + state.loadError + "\n";
+        return;
     }
     thread_local planet::SectorTiles tiles;
     thread_local planet::JpegEncoder encoder;
     // A uniform layer has no tile: the headers file flags it and the viewer never asks for it.
-    if (!planet::IsLayerPresent(layer, true, state.baker->Classify(key))) {
-        answer.body = "uniform layer: no tile\n";
-        return answer;
+    if (!planet::IsLayerPresent(tile.layer, true, state.baker->Classify(tile.key))) {
+        made.text = "uniform layer: no tile\n";
+        return;
     }
     planet::SectorLayerSet want{};
-    want[static_cast<size_t>(layer)] = true;
-    state.baker->Bake(key, want, tiles);
-    std::vector<uint8_t> bytes;
-    TileTree::EncodeLayer(layer, tiles, encoder, bytes);
+    want[static_cast<size_t>(tile.layer)] = true;
+    state.baker->Bake(tile.key, want, tiles);
+    TileTree::EncodeLayer(tile.layer, tiles, encoder, made.bytes);
     try {
-        TileTree::WriteFileAtomic(tree.TilePath(spec, layer, key), bytes);
+        rootFolder.WriteFileAtomic(relative.TilePath(spec, tile.layer, tile.key), made.bytes);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "planet-tiles serve: cannot keep the tile: %s\n", e.what());
     }
-    answer.status = 200;
-    answer.contentType = "image/jpeg";
-    answer.body.assign(bytes.begin(), bytes.end());
-    answer.generated = true;
-    return answer;
+    made.status = 200;
+}
+
+// Queues the answer a worker made or a short text; 0 on success.
+int TileServer::Answer(MHD_Connection* mc, Connection& c) {
+    const bool image = c.made.status == 200;
+    MHD_Response* response =
+        image
+            ? MHD_create_response_from_buffer(c.made.bytes.size(), c.made.bytes.data(), MHD_RESPMEM_MUST_COPY)
+            : MHD_create_response_from_buffer(c.made.text.size(), c.made.text.data(), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) {
+        return -1;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, image ? "image/jpeg" : "text/plain");
+    c.status = c.made.status;
+    c.bytes = image ? c.made.bytes.size() : c.made.text.size();
+    c.generated = image;
+    const MHD_Result queued = MHD_queue_response(mc, static_cast<unsigned>(c.made.status), response);
+    MHD_destroy_response(response);
+    return queued == MHD_YES ? 0 : -1;
 }
 
 }  // namespace tiles

@@ -2,58 +2,71 @@
 
 #include "planet-tiles/bake/planet_sources.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
+#include "planet-tiles/client_limit.h"
+#include "planet-tiles/connection_watch.h"
+#include "planet-tiles/root_folder.h"
+#include "planet-tiles/tile_name.h"
 #include "planet-tiles/tile_tree.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace tiles {
+
+class RequestLog;
+class WorkerPool;
 
 struct ServeOptions {
     std::string root;
     std::string sources;  // empty: missing tiles are not generated
     std::string host = "127.0.0.1";
-    int port = 8787;  // 0: any free port
-    int threads = 0;  // 0: enough for many keep-alive clients
+    int port = 8787;         // 0: any free port
+    int threads = 0;         // I/O threads; 0: one per core
+    int maxPerClient = 512;  // open connections one client address may hold
 };
 
 // Serves a tile tree over HTTP: tiles and headers files by the names the viewer requests, the query string
 // ignored. A missing tile is generated from the sources and kept; names that are not part of the tree get
 // 404 and paths that try to leave the root 403. One log line per request on stdout.
+//
+// A few I/O threads each wait on many connections at once and send files straight from the page cache;
+// tiles are made on worker threads while their connection waits aside. One thread accepts and hands each
+// connection to the I/O thread with the fewest. No client can hold more than its share: connections per
+// address are limited, and one that does not send its request in time is closed.
 class TileServer {
 public:
     // Per planet when the tree does not say: its bake.state, else its headers file.
     static constexpr int32_t DEFAULT_MAX_LOD = 13;
     static constexpr int32_t DEFAULT_TILE_SIZE = 256;
-    // Pending connections the listening socket holds; the library's own default is far too small for many
-    // clients connecting at once.
-    static constexpr int LISTEN_BACKLOG = 1024;
-
-    struct Answer {
-        int status = 404;
-        const char* contentType = "text/plain";
-        std::string body;
-        bool generated = false;
-    };
+    // Pending connections the listening socket holds, for many clients connecting at once.
+    static constexpr int LISTEN_BACKLOG = 4096;
+    // From connecting or from the request line to the end of the headers.
+    static constexpr std::chrono::seconds HEADER_TIMEOUT{5};
+    // From the end of an answer to the next request line, and the longest a response may stall.
+    static constexpr std::chrono::seconds KEEP_ALIVE_TIMEOUT{30};
 
     explicit TileServer(ServeOptions options);
     ~TileServer();
     TileServer(const TileServer&) = delete;
     TileServer& operator=(const TileServer&) = delete;
 
-    // Binds the listening socket and returns its port. Throws std::runtime_error when it cannot.
+    // Listens and starts answering; returns the port. Throws std::runtime_error when it cannot.
     int Bind();
-    // Serves until Stop.
+    // Returns once Stop was called, with every connection closed.
     void Run();
     // Safe from any thread, also before Run.
     void Stop();
-
-    // The answer for a request path (decoded, without the query).
-    Answer Handle(const std::string& path);
 
 private:
     struct PlanetState {
@@ -64,18 +77,56 @@ private:
         std::unique_ptr<planet::SectorTileBaker> baker;
         std::string loadError;
     };
-    class Http;
+    // What a request path gets: a file of the tree, a short text, or a tile to make.
+    struct Route {
+        int status = 404;
+        const char* text = "not found\n";
+        const char* contentType = "image/jpeg";
+        int fd = -1;
+        uint64_t size = 0;
+        bool make = false;
+        TreePath tile;
+    };
+    struct Made {
+        int status = 404;
+        std::string text;
+        std::vector<uint8_t> bytes;
+    };
+    struct Connection;
+    struct Callbacks;
+    // One I/O thread and the connections it serves.
+    struct Lane {
+        TileServer* server = nullptr;
+        MHD_Daemon* daemon = nullptr;
+        std::atomic<int> load{0};
+    };
 
     void ReadPlanetParams();
-    Answer ServeFile(const std::string& path, const char* contentType);
-    Answer Generate(planet::SourceID kind, int32_t layer, const planet::SectorKey& key);
+    Route Resolve(const char* path) const;
+    Route ServeFile(const std::string& relative, const char* contentType) const;
+    void Make(const TreePath& tile, Made& made);
+    int Answer(MHD_Connection* mc, Connection& c);
+    void Accept();
+    void StopServing();
 
     ServeOptions options;
-    TileTree tree;
-    std::string canonicalRoot;
+    TileTree tree;      // absolute paths, for the bake state and headers files
+    TileTree relative;  // the same names beneath the root
+    RootFolder rootFolder;
     std::array<PlanetState, planet::PlanetTable::COUNT> planets;
-    std::unique_ptr<Http> http;
-    std::atomic<bool> stopRequested{false};
+    ConnectionWatch watch{HEADER_TIMEOUT, KEEP_ALIVE_TIMEOUT};
+    ClientLimit clients;
+    std::unique_ptr<RequestLog> log;
+    std::unique_ptr<WorkerPool> makers;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    int listenFd = -1;
+    int capacity = 0;  // open connections, all lanes together
+    std::atomic<bool> accepting{false};
+    std::thread acceptor;
+
+    std::mutex stopMutex;
+    std::condition_variable stopWake;
+    bool stopRequested = false;
 };
 
 }  // namespace tiles
