@@ -2,6 +2,7 @@
 // not files: run as programs on a small tree of a few files.
 
 #include "e2e/e2e_support.h"
+#include "support/temp_folder.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -114,11 +115,9 @@ std::string StatusLine(int fd, const std::string& path, std::chrono::millisecond
 class TileServerUnderLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = e2e_testing::FreshTestDir("tile-server");
         fs::create_directories(dir / "tree" / "earth" / "rgb");
         std::ofstream(dir / "tree" / "earth" / "Earth.cache") << "headers of a planet";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::unique_ptr<TileServer> Start(const std::vector<std::string>& options = {}) {
         auto server = std::make_unique<TileServer>(dir / "tree", dir / "server.log", fs::path(), options);
@@ -126,7 +125,8 @@ protected:
         return server;
     }
 
-    fs::path dir;
+    test_support::TempFolder folder{"tile-server"};
+    const fs::path dir = folder.Path();
 };
 
 // Connections that never finish their request hold no thread: a normal client is answered at once, and
