@@ -5,7 +5,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_dump.h"
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,7 +69,7 @@ TEST_F(UiDumpTest, OneNodePerObjectUnderEachCanvasWithWhatItShows) {
 
 TEST_F(UiDumpTest, WritesTheFileAndNamesItWhenItCannot) {
     MakeCanvas("Canvas");
-    platform_testing::TempFolder folder("ui-dump");
+    test_support::TempFolder folder("ui-dump");
     const std::string path = folder / "ui.json";
     UiDump::Write(engine, path);
     std::ifstream in(path);

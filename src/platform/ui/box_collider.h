@@ -1,26 +1,22 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/render/registered.h"
 
 #include <glm/vec3.hpp>
 
 #include <optional>
-#include <vector>
 
 namespace platform {
 
 // A box in its object's local space for ray casts: Center and Size in local units. Without a size of its
 // own, a collider on a UI object takes the object's rect (canvas units, which is the object's local space on
 // a world-space canvas) and THICKNESS in depth; elsewhere it is a unit cube.
-class BoxCollider : public Component {
+class BoxCollider : public Component, public Registered<BoxCollider> {
 public:
     static constexpr float THICKNESS = 1.0f;
 
-    BoxCollider();
-    BoxCollider(const BoxCollider& other);
-    ~BoxCollider() override;
-
-    static const std::vector<BoxCollider*>& All();
+    using Registered<BoxCollider>::All;
 
     glm::vec3 Center() const { return center; }
     void SetCenter(glm::vec3 value) { center = value; }
