@@ -1,0 +1,218 @@
+// The application's first minute, end to end: planetview headless from the "Startup" scene, the
+// download-mode dialog answered by scripted clicks, judged by its reports, its UI at exit and the requests
+// the tile server saw.
+
+#include "bake/synthetic_planet.h"
+#include "e2e/e2e_support.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace planet {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct StartRun {
+    int code = -1;
+    std::vector<std::string> reports;
+    json ui;
+    std::string log;
+    int tileRequests = 0;
+};
+
+// The first node named `name` anywhere in the dump, or null.
+const json* FindNode(const json& node, const std::string& name) {
+    if (node.is_object()) {
+        if (node.contains("name") && node["name"] == name) {
+            return &node;
+        }
+        for (const auto& [key, value] : node.items()) {
+            if (const json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    } else if (node.is_array()) {
+        for (const json& value : node) {
+            if (const json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+class StartupRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("planetview-startup-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "sources");
+        testing::SourceFunctions f = testing::SmoothPlanet();
+        f.color = [](double, double) { return std::array<uint8_t, 3>{60, 120, 200}; };
+        testing::WriteEarthSources(testing::MakeRasters(f, 128, 64), (dir / "sources").string());
+        std::string out;
+        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
+                                              (dir / "sources").string() + " --out " +
+                                              (dir / "tree").string() + " --max-lod 9 --tile-size 32",
+                                          &out),
+                  0)
+            << out;
+        json planets =
+            json::parse(e2e_testing::ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
+        planets["Model2_Earth"]["maxLod"] = 9;
+        std::ofstream(dir / "planets.json") << planets.dump(2);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    // planetview from the start, with scripted `events`, against a fresh server and data folder.
+    StartRun View(const std::string& name, const json& events, const std::string& extra, int frames = 40) {
+        const fs::path data = dir / name;
+        fs::remove_all(data);
+        fs::create_directories(data);
+        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
+        e2e_testing::TileServer server(dir / "tree", data / "serve.log");
+        EXPECT_FALSE(server.Url().empty()) << server.Log();
+        std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
+        StartRun run;
+        run.code = e2e_testing::RunCommand(
+            e2e_testing::PLANETVIEW + " --headless --size 640x360 --fixed-dt 0.1 --frames " +
+            std::to_string(frames) + " --server " + server.Url() + " --config " +
+            (dir / "planets.json").string() + " --data-dir " + data.string() + " --report-file " +
+            (data / "reports.jsonl").string() + " --dump-ui " + (data / "ui.json").string() + " --input " +
+            (data / "input.json").string() + " " + extra);
+        server.Stop();
+        run.log = e2e_testing::ReadText(data / "planetview.log");
+        std::ifstream reports(data / "reports.jsonl");
+        for (std::string line; std::getline(reports, line);) {
+            run.reports.push_back(json::parse(line).at("text").get<std::string>());
+        }
+        const std::string ui = e2e_testing::ReadText(data / "ui.json");
+        run.ui = ui.empty() ? json() : json::parse(ui);
+        const std::string served = server.Log();
+        for (size_t at = served.find(".raw.jpg"); at != std::string::npos;
+             at = served.find(".raw.jpg", at + 1)) {
+            ++run.tileRequests;
+        }
+        return run;
+    }
+
+    static bool NoGl(const StartRun& run) {
+        return run.code == 1 && run.log.find("no headless GL context") != std::string::npos;
+    }
+
+    static fs::path dir;
+};
+
+fs::path StartupRun::dir;
+
+#define SKIP_WITHOUT_GL(run)                                                       \
+    if (NoGl(run)) {                                                               \
+        GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
+    }
+
+json Click(int frame, const std::string& target) {
+    return {{"frame", frame}, {"click", target}};
+}
+
+TEST_F(StartupRun, WifiAndMobileOpensThePlanetSceneWithItsCanvasesSet) {
+    const StartRun run = View("wifi-and-mobile", json::array({Click(3, "DefaultButton")}), "");
+    SKIP_WITHOUT_GL(run);
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.reports, (std::vector<std::string>{"Wifi and mobile mode", "Loading application"}));
+    ASSERT_FALSE(run.ui.is_null()) << run.log;
+    struct Expected {
+        const char* name;
+        bool active;
+    };
+    const Expected canvases[] = {
+        {"SelectObjectMenu", true},
+        {"LocationInfo", true},
+        {"MovementCanvas", true},
+        {"ConnectionIssue", true},
+        {"BurgerMenu", true},
+        {"ControlsWithoutButtonMenu", false},
+        {"PoiList", false},
+        {"VrOptions", false},
+        // Shown by the scene's start, then hidden by its own dialog as it registered.
+        {"MessageBox", false},
+    };
+    for (const Expected& e : canvases) {
+        const json* node = FindNode(run.ui, e.name);
+        ASSERT_NE(node, nullptr) << e.name;
+        EXPECT_EQ((*node)["active"].get<bool>(), e.active) << e.name;
+    }
+    // The planet menu lists the planets in registry order.
+    const json* content = FindNode(run.ui, "ContentPanel");
+    ASSERT_NE(content, nullptr);
+    std::vector<std::string> items;
+    for (const json& child : (*content)["children"]) {
+        items.push_back(child["name"].get<std::string>());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Earth", "Mars", "Moon"}));
+}
+
+TEST_F(StartupRun, WifiOnlyOnMobileDataRequestsNoTile) {
+    struct Case {
+        const char* button;
+        std::vector<std::string> reports;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"SecondButton",
+         {"Wifi-only mode", "Wifi-Only mode", "Loading application", "Normal mode started for planet Earth"},
+         false},
+        // The same run with mobile data allowed shows that the test sees the requests.
+        {"DefaultButton",
+         {"Wifi and mobile mode", "Loading application", "Normal mode started for planet Earth"},
+         true},
+    };
+    for (const Case& c : cases) {
+        const StartRun run = View(std::string("mobile-") + c.button,
+                                  json::array({Click(3, c.button), Click(8, "Earth/NormalModeButton")}),
+                                  "--network mobile --gps 10,20", 60);
+        SKIP_WITHOUT_GL(run);
+        ASSERT_EQ(run.code, 0) << run.log;
+        EXPECT_EQ(run.reports, c.reports) << c.button;
+        EXPECT_EQ(run.tileRequests > 0, c.downloads) << c.button << ": " << run.tileRequests << " requests";
+    }
+}
+
+TEST_F(StartupRun, DontDownloadEndsWithExitCodeOneAfterItsReport) {
+    const StartRun run = View("dont-download", json::array({Click(3, "ThirdButton")}), "");
+    SKIP_WITHOUT_GL(run);
+    EXPECT_EQ(run.code, 1) << run.log;
+    EXPECT_EQ(run.reports, std::vector<std::string>{"Don't download data - app quit"});
+    EXPECT_EQ(run.tileRequests, 0);
+}
+
+TEST_F(StartupRun, PlanetOptionAnswersTheDialogAndOpensThePlanetThroughTheMenu) {
+    const StartRun run = View("planet-option", json::array(), "--planet Moon");
+    SKIP_WITHOUT_GL(run);
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_EQ(run.reports, (std::vector<std::string>{"Wifi and mobile mode", "Loading application",
+                                                     "Normal mode started for planet Moon"}));
+    const json* menu = FindNode(run.ui, "SelectObjectMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE((*menu)["active"].get<bool>());
+}
+
+TEST_F(StartupRun, AClickOnNothingShownIsLoggedAndTheRunGoesOn) {
+    const StartRun run =
+        View("missing-click", json::array({Click(2, "NoSuchButton"), Click(3, "DefaultButton")}), "");
+    SKIP_WITHOUT_GL(run);
+    ASSERT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("NoSuchButton"), std::string::npos) << run.log;
+    EXPECT_EQ(run.reports, (std::vector<std::string>{"Wifi and mobile mode", "Loading application"}));
+}
+
+}  // namespace
+}  // namespace planet
