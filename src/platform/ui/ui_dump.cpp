@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -21,6 +22,11 @@ namespace platform {
 namespace {
 
 using nlohmann::json;
+
+// Hundredths of a pixel, so float noise does not reach scripts.
+double Rounded(float value) {
+    return std::round(static_cast<double>(value) * 100.0) / 100.0;
+}
 
 json Node(const SceneObject& object) {
     json node;
@@ -34,14 +40,14 @@ json Node(const SceneObject& object) {
     }
     if (const RectTransform* rt = object.GetComponent<RectTransform>()) {
         const Rect r = rt->ScreenRect();
-        node["rect"] = {r.x, r.y, r.w, r.h};
+        node["rect"] = {Rounded(r.x), Rounded(r.y), Rounded(r.w), Rounded(r.h)};
     }
     if (const Button* button = object.GetComponent<Button>()) {
         node["interactable"] = button->Interactable();
     }
     if (const Image* image = object.GetComponent<Image>();
         image != nullptr && image->Type() == ImageType::Filled) {
-        node["fill"] = image->FillAmount();
+        node["fill"] = Rounded(image->FillAmount() * 100.0f) / 100.0;
     }
     json children = json::array();
     for (const SceneObject& child : object.Children()) {
