@@ -167,8 +167,16 @@ void UiLayout::Run(Engine& engine, bool buildDrawLists) {
             }
         }
     }
-    std::stable_sort(s.canvases.begin(), s.canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortingOrder() < b->SortingOrder(); });
+    // Insertion sort: stable, in place (std::stable_sort takes a buffer every call), and there are few
+    // canvases.
+    for (size_t i = 1; i < s.canvases.size(); ++i) {
+        Canvas* c = s.canvases[i];
+        size_t j = i;
+        for (; j > 0 && s.canvases[j - 1]->SortingOrder() > c->SortingOrder(); --j) {
+            s.canvases[j] = s.canvases[j - 1];
+        }
+        s.canvases[j] = c;
+    }
     for (Canvas* canvas : s.canvases) {
         Rect rect;
         if (canvas->RenderMode() == CanvasRenderMode::WorldSpace) {
