@@ -12,18 +12,18 @@ public:
 
     // (Re)allocates the attachments; false when the driver reports the framebuffer incomplete.
     bool Resize(int width, int height);
-    unsigned Id() const { return framebuffer_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    unsigned Id() const { return framebuffer; }
+    int Width() const { return width; }
+    int Height() const { return height; }
 
 private:
     void Release();
 
-    unsigned framebuffer_ = 0;
-    unsigned color_ = 0;
-    unsigned depth_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    unsigned framebuffer = 0;
+    unsigned color = 0;
+    unsigned depth = 0;
+    int width = 0;
+    int height = 0;
 };
 
 }  // namespace platform

@@ -45,7 +45,7 @@ void Fill(GLenum target, size_t& capacity, const void* data, size_t bytes, GLenu
 }  // namespace
 
 GlMeshCache::~GlMeshCache() {
-    for (auto& [id, gl] : meshes_) {
+    for (auto& [id, gl] : meshes) {
         glDeleteVertexArrays(1, &gl.VertexArray);
         glDeleteBuffers(1, &gl.VertexBuffer);
         glDeleteBuffers(1, &gl.IndexBuffer);
@@ -56,7 +56,7 @@ const GlMesh* GlMeshCache::Get(const Mesh& mesh) {
     if (mesh.Triangles().empty() || mesh.VertexCount() == 0) {
         return nullptr;
     }
-    GlMesh& gl = meshes_[mesh.InstanceId()];
+    GlMesh& gl = meshes[mesh.InstanceId()];
     if (gl.VertexArray == 0) {
         glGenVertexArrays(1, &gl.VertexArray);
         glGenBuffers(1, &gl.VertexBuffer);
@@ -69,17 +69,17 @@ const GlMesh* GlMeshCache::Get(const Mesh& mesh) {
 }
 
 void GlMeshCache::Upload(const Mesh& mesh, GlMesh& gl) {
-    scratch_.clear();
-    const size_t positions = Append(scratch_, mesh.Vertices());
-    const size_t normals = Append(scratch_, mesh.Normals());
-    const size_t uv = Append(scratch_, mesh.UV());
-    const size_t uv2 = Append(scratch_, mesh.UV2());
-    const size_t tangents = Append(scratch_, mesh.Tangents());
+    scratch.clear();
+    const size_t positions = Append(scratch, mesh.Vertices());
+    const size_t normals = Append(scratch, mesh.Normals());
+    const size_t uv = Append(scratch, mesh.UV());
+    const size_t uv2 = Append(scratch, mesh.UV2());
+    const size_t tangents = Append(scratch, mesh.Tangents());
     const GLenum usage = mesh.IsDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 
     glBindVertexArray(gl.VertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, gl.VertexBuffer);
-    Fill(GL_ARRAY_BUFFER, gl.VertexBytes, scratch_.data(), scratch_.size(), usage);
+    Fill(GL_ARRAY_BUFFER, gl.VertexBytes, scratch.data(), scratch.size(), usage);
     Attribute(VertexSlot::Position, 3, positions, true);
     Attribute(VertexSlot::Normal, 3, normals, !mesh.Normals().empty());
     Attribute(VertexSlot::UV, 2, uv, !mesh.UV().empty());
@@ -94,18 +94,18 @@ void GlMeshCache::Upload(const Mesh& mesh, GlMesh& gl) {
 
     gl.IndexCount = static_cast<int>(indices.size());
     gl.Version = mesh.Version();
-    ++uploads_;
+    ++uploads;
 }
 
 void GlMeshCache::Release(uint64_t instanceId) {
-    const auto it = meshes_.find(instanceId);
-    if (it == meshes_.end()) {
+    const auto it = meshes.find(instanceId);
+    if (it == meshes.end()) {
         return;
     }
     glDeleteVertexArrays(1, &it->second.VertexArray);
     glDeleteBuffers(1, &it->second.VertexBuffer);
     glDeleteBuffers(1, &it->second.IndexBuffer);
-    meshes_.erase(it);
+    meshes.erase(it);
 }
 
 }  // namespace platform

@@ -33,16 +33,16 @@ public:
     // The up-to-date copy; null for a mesh without triangles.
     const GlMesh* Get(const Mesh& mesh);
     void Release(uint64_t instanceId);
-    size_t Count() const { return meshes_.size(); }
+    size_t Count() const { return meshes.size(); }
     // Uploads since construction, for tests and benchmarks.
-    uint64_t Uploads() const { return uploads_; }
+    uint64_t Uploads() const { return uploads; }
 
 private:
     void Upload(const Mesh& mesh, GlMesh& gl);
 
-    std::unordered_map<uint64_t, GlMesh> meshes_;
-    std::vector<uint8_t> scratch_;
-    uint64_t uploads_ = 0;
+    std::unordered_map<uint64_t, GlMesh> meshes;
+    std::vector<uint8_t> scratch;
+    uint64_t uploads = 0;
 };
 
 }  // namespace platform

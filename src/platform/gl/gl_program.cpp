@@ -21,11 +21,11 @@ std::string ShaderLog(GLuint shader) {
     return log.c_str();
 }
 
-std::string ProgramLog(GLuint program) {
+std::string ProgramLog(GLuint id) {
     GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    glGetProgramInfoLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
     return log.c_str();
 }
 
@@ -52,8 +52,8 @@ bool IsSampler(GLenum type) {
 }  // namespace
 
 GlProgram::~GlProgram() {
-    if (program_ != 0) {
-        glDeleteProgram(program_);
+    if (program != 0) {
+        glDeleteProgram(program);
     }
 }
 
@@ -67,44 +67,44 @@ bool GlProgram::Build(std::string_view vertexSource, std::string_view fragmentSo
         glDeleteShader(vs);
         return false;
     }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        error = "link: " + ProgramLog(program);
-        glDeleteProgram(program);
+        error = "link: " + ProgramLog(id);
+        glDeleteProgram(id);
         return false;
     }
-    program_ = program;
+    program = id;
 
     GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    glUseProgram(program);
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    glUseProgram(id);
     int nextUnit = 0;
     for (GLint i = 0; i < count; ++i) {
         char name[256];
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        glGetActiveUniform(id, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
         std::string_view view(name, static_cast<size_t>(length));
         // Arrays report their first element; the property is the array's name.
         if (const size_t bracket = view.find('['); bracket != std::string_view::npos) {
             view = view.substr(0, bracket);
         }
-        const GLint location = glGetUniformLocation(program, name);
+        const GLint location = glGetUniformLocation(id, name);
         if (location < 0) {
             continue;  // a member of a uniform block
         }
         bool builtin = false;
         for (size_t b = 0; b < BUILTIN_NAMES.size(); ++b) {
             if (view == BUILTIN_NAMES[b]) {
-                builtins_[b] = location;
+                builtins[b] = location;
                 builtin = true;
             }
         }
@@ -116,7 +116,7 @@ bool GlProgram::Build(std::string_view vertexSource, std::string_view fragmentSo
             u.TextureUnit = nextUnit++;
             glUniform1i(location, u.TextureUnit);
         }
-        uniforms_.push_back(u);
+        uniforms.push_back(u);
     }
     glUseProgram(0);
     return true;

@@ -63,15 +63,15 @@ public:
     // Compiles and links; on failure returns false with the driver's log in `error`.
     bool Build(std::string_view vertexSource, std::string_view fragmentSource, std::string& error);
 
-    unsigned Id() const { return program_; }
-    int Builtin(BuiltinUniform which) const { return builtins_[static_cast<size_t>(which)]; }
-    const std::vector<MaterialUniform>& MaterialUniforms() const { return uniforms_; }
+    unsigned Id() const { return program; }
+    int Builtin(BuiltinUniform which) const { return builtins[static_cast<size_t>(which)]; }
+    const std::vector<MaterialUniform>& MaterialUniforms() const { return uniforms; }
     RenderState State;
 
 private:
-    unsigned program_ = 0;
-    int builtins_[static_cast<size_t>(BuiltinUniform::Count)] = {-1, -1, -1, -1, -1, -1, -1};
-    std::vector<MaterialUniform> uniforms_;
+    unsigned program = 0;
+    int builtins[static_cast<size_t>(BuiltinUniform::Count)] = {-1, -1, -1, -1, -1, -1, -1};
+    std::vector<MaterialUniform> uniforms;
 };
 
 }  // namespace platform

@@ -81,8 +81,8 @@ void ForEachDirective(std::string_view source, F&& visit) {
 
 }  // namespace
 
-GlShaderCache::GlShaderCache(std::filesystem::path folder, bool desktop)
-    : folder_(std::move(folder)), desktop_(desktop) {}
+GlShaderCache::GlShaderCache(std::filesystem::path shaderFolder, bool desktopGl)
+    : folder(std::move(shaderFolder)), desktop(desktopGl) {}
 
 GlShaderCache::~GlShaderCache() = default;
 
@@ -142,12 +142,12 @@ void GlShaderCache::ParseState(std::string_view source, RenderState& state) {
 void GlShaderCache::Load(const Shader& shader, Entry& entry) {
     entry = Entry{};
     entry.shaderVersion = shader.Version();
-    ++generation_;
+    ++generation;
     std::filesystem::path vert = shader.VertexPath();
     std::filesystem::path frag = shader.FragmentPath();
     if (vert.empty() || frag.empty()) {
-        vert = folder_ / (shader.Name() + ".vert");
-        frag = folder_ / (shader.Name() + ".frag");
+        vert = folder / (shader.Name() + ".vert");
+        frag = folder / (shader.Name() + ".frag");
     }
     if (!ReadFile(vert, entry.vertex) || !ReadFile(frag, entry.fragment)) {
         Log::Error("shader \"" + shader.Name() + "\": cannot read " + vert.string() + " and " +
@@ -175,7 +175,7 @@ void GlShaderCache::Load(const Shader& shader, Entry& entry) {
 
 std::string GlShaderCache::Prelude(const Entry& entry, uint64_t mask) const {
     std::string prelude =
-        desktop_ ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+        desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
     for (size_t i = 0; i < entry.keywords.size(); ++i) {
         if ((mask >> i) & 1u) {
             prelude += "#define " + entry.keywords[i] + " 1\n";
@@ -188,9 +188,9 @@ std::string GlShaderCache::Prelude(const Entry& entry, uint64_t mask) const {
 GlProgram* GlShaderCache::BuildVariant(const Shader& shader, Entry& entry, uint64_t mask) {
     const std::string prelude = Prelude(entry, mask);
     auto program = std::make_unique<GlProgram>();
-    std::string error;
-    if (!program->Build(prelude + entry.vertex, prelude + entry.fragment, error)) {
-        Log::Error("shader \"" + shader.Name() + "\" does not build: " + error);
+    std::string message;
+    if (!program->Build(prelude + entry.vertex, prelude + entry.fragment, message)) {
+        Log::Error("shader \"" + shader.Name() + "\" does not build: " + message);
         entry.variants.emplace_back(mask, nullptr);
         return nullptr;
     }
@@ -199,25 +199,25 @@ GlProgram* GlShaderCache::BuildVariant(const Shader& shader, Entry& entry, uint6
 }
 
 GlProgram& GlShaderCache::ErrorProgram() {
-    if (!error_) {
-        error_ = std::make_unique<GlProgram>();
+    if (!error) {
+        error = std::make_unique<GlProgram>();
         const std::string prelude =
-            desktop_ ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
-        std::string error;
-        if (!error_->Build(prelude + std::string(ERROR_VERTEX), prelude + std::string(ERROR_FRAGMENT),
-                           error)) {
-            Log::Error("the error shader does not build: " + error);
+            desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n";
+        std::string message;
+        if (!error->Build(prelude + std::string(ERROR_VERTEX), prelude + std::string(ERROR_FRAGMENT),
+                          message)) {
+            Log::Error("the error shader does not build: " + message);
         }
-        error_->State.Cull = CullMode::Off;
+        error->State.Cull = CullMode::Off;
     }
-    return *error_;
+    return *error;
 }
 
 GlProgram& GlShaderCache::Get(const Shader* shader, const std::vector<std::string>& keywords) {
     if (shader == nullptr) {
         return ErrorProgram();
     }
-    Entry& entry = entries_[shader];
+    Entry& entry = entries[shader];
     if (entry.shaderVersion != shader->Version()) {
         Load(*shader, entry);
     }

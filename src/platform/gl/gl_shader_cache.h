@@ -31,7 +31,7 @@ public:
     // The variant for these keywords; never null. Allocates only when a variant is first built.
     GlProgram& Get(const Shader* shader, const std::vector<std::string>& keywords);
     // Moves on whenever a shader is (re)loaded, invalidating programs handed out before.
-    uint64_t Generation() const { return generation_; }
+    uint64_t Generation() const { return generation; }
 
     // Keywords the sources test, in order of first appearance.
     static std::vector<std::string> ParseKeywords(std::string_view source);
@@ -54,11 +54,11 @@ private:
     std::string Prelude(const Entry& entry, uint64_t mask) const;
     GlProgram& ErrorProgram();
 
-    std::filesystem::path folder_;
-    bool desktop_;
-    uint64_t generation_ = 1;
-    std::unordered_map<const Shader*, Entry> entries_;
-    std::unique_ptr<GlProgram> error_;
+    std::filesystem::path folder;
+    bool desktop;
+    uint64_t generation = 1;
+    std::unordered_map<const Shader*, Entry> entries;
+    std::unique_ptr<GlProgram> error;
 };
 
 }  // namespace platform

@@ -68,28 +68,28 @@ GLint MinFilter(FilterMode mode, bool mipmapped) {
 }  // namespace
 
 GlTextureCache::GlTextureCache() {
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    const uint8_t white[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    const uint8_t whitePixel[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     }
 }
 
 GlTextureCache::~GlTextureCache() {
-    for (auto& [id, entry] : textures_) {
+    for (auto& [id, entry] : textures) {
         glDeleteTextures(1, &entry.Name);
     }
-    glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &white);
 }
 
 unsigned GlTextureCache::Get(const Texture2D& texture) {
-    Entry& entry = textures_[texture.InstanceId()];
+    Entry& entry = textures[texture.InstanceId()];
     if (entry.Name == 0) {
         glGenTextures(1, &entry.Name);
     }
@@ -131,8 +131,8 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
     const GLint wrap = texture.GetWrapMode() == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (maxAnisotropy_ > 1.0f) {
-        const float level = std::clamp(static_cast<float>(texture.GetAnisoLevel()), 1.0f, maxAnisotropy_);
+    if (maxAnisotropy > 1.0f) {
+        const float level = std::clamp(static_cast<float>(texture.GetAnisoLevel()), 1.0f, maxAnisotropy);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
     }
 
@@ -141,7 +141,7 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
     entry.Format = static_cast<int>(texture.Format());
     entry.Mipmapped = mipmapped;
     entry.Version = texture.Version();
-    ++uploads_;
+    ++uploads;
 }
 
 void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {
@@ -151,7 +151,7 @@ void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {
     const uint8_t* src = base.data();
     int width = texture.Width();
     int height = texture.Height();
-    std::vector<uint8_t>* out = &levelA_;
+    std::vector<uint8_t>* out = &levelA;
     for (int level = 1; level < texture.MipmapCount(); ++level) {
         const int w = std::max(width / 2, 1);
         const int h = std::max(height / 2, 1);
@@ -166,17 +166,17 @@ void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {
         src = out->data();
         width = w;
         height = h;
-        out = out == &levelA_ ? &levelB_ : &levelA_;
+        out = out == &levelA ? &levelB : &levelA;
     }
 }
 
 void GlTextureCache::Release(uint64_t instanceId) {
-    const auto it = textures_.find(instanceId);
-    if (it == textures_.end()) {
+    const auto it = textures.find(instanceId);
+    if (it == textures.end()) {
         return;
     }
     glDeleteTextures(1, &it->second.Name);
-    textures_.erase(it);
+    textures.erase(it);
 }
 
 }  // namespace platform

@@ -25,10 +25,10 @@ public:
     // The GL texture name, uploading first if needed.
     unsigned Get(const Texture2D& texture);
     // Opaque white, bound for samplers without a texture.
-    unsigned White() const { return white_; }
+    unsigned White() const { return white; }
     void Release(uint64_t instanceId);
-    size_t Count() const { return textures_.size(); }
-    uint64_t Uploads() const { return uploads_; }
+    size_t Count() const { return textures.size(); }
+    uint64_t Uploads() const { return uploads; }
 
 private:
     struct Entry {
@@ -44,12 +44,12 @@ private:
     // Uploads levels 1.. from level 0's pixels.
     void UploadMipmaps(const Texture2D& texture, bool fresh);
 
-    std::unordered_map<uint64_t, Entry> textures_;
-    std::vector<uint8_t> levelA_;
-    std::vector<uint8_t> levelB_;
-    unsigned white_ = 0;
-    float maxAnisotropy_ = 1.0f;
-    uint64_t uploads_ = 0;
+    std::unordered_map<uint64_t, Entry> textures;
+    std::vector<uint8_t> levelA;
+    std::vector<uint8_t> levelB;
+    unsigned white = 0;
+    float maxAnisotropy = 1.0f;
+    uint64_t uploads = 0;
 };
 
 }  // namespace platform

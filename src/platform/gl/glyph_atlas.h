@@ -45,30 +45,30 @@ public:
     // Horizontal adjustment between two glyphs, in pixels.
     float Kerning(char32_t left, char32_t right);
 
-    int PixelSize() const { return pixelSize_; }
+    int PixelSize() const { return pixelSize; }
     // Baseline-to-baseline distance, top above and bottom below the baseline (both positive).
-    float LineHeight() const { return lineHeight_; }
-    float Ascender() const { return ascender_; }
-    float Descender() const { return descender_; }
-    const std::shared_ptr<Texture2D>& Texture() const { return texture_; }
+    float LineHeight() const { return lineHeight; }
+    float Ascender() const { return ascender; }
+    float Descender() const { return descender; }
+    const std::shared_ptr<Texture2D>& Texture() const { return texture; }
 
 private:
     struct Face;
     GlyphAtlas() = default;
     bool Place(int width, int height, int& x, int& y);
 
-    std::unique_ptr<Face> face_;
-    int pixelSize_ = 0;
-    float lineHeight_ = 0.0f;
-    float ascender_ = 0.0f;
-    float descender_ = 0.0f;
-    std::shared_ptr<Texture2D> texture_;
-    std::unordered_map<char32_t, Glyph> glyphs_;
-    bool full_ = false;
+    std::unique_ptr<Face> face;
+    int pixelSize = 0;
+    float lineHeight = 0.0f;
+    float ascender = 0.0f;
+    float descender = 0.0f;
+    std::shared_ptr<Texture2D> texture;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    bool full = false;
     // Shelf packing: the current row's left edge, bottom and height.
-    int shelfX_ = 0;
-    int shelfY_ = 0;
-    int shelfHeight_ = 0;
+    int shelfX = 0;
+    int shelfY = 0;
+    int shelfHeight = 0;
 };
 
 }  // namespace platform

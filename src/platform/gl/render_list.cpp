@@ -65,29 +65,29 @@ bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, floa
 
 void RenderList::Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
                          GlyphAtlas* atlas) {
-    items_.clear();
-    lineVertices_.clear();
-    lineIndices_.clear();
-    textVertices_.clear();
-    textIndices_.clear();
-    view_ = camera.WorldToCameraMatrix();
-    projection_ = camera.ProjectionMatrix(aspect);
-    viewProjection_ = projection_ * view_;
-    eye_ = glm::vec3(glm::inverse(view_)[3]);
+    items.clear();
+    lineVertices.clear();
+    lineIndices.clear();
+    textVertices.clear();
+    textIndices.clear();
+    view = camera.WorldToCameraMatrix();
+    projection = camera.ProjectionMatrix(aspect);
+    viewProjection = projection * view;
+    eye = glm::vec3(glm::inverse(view)[3]);
     const uint32_t mask = camera.CullingMask();
 
-    hazeTargets_.clear();
+    hazeTargets.clear();
     for (Atmosphere* atmosphere : Atmosphere::All()) {
         if (!Shown(*atmosphere, mask)) {
             continue;
         }
         for (const MeshRenderer* inner : atmosphere->InnerRenderers()) {
-            hazeTargets_.emplace_back(inner, atmosphere);
+            hazeTargets.emplace_back(inner, atmosphere);
         }
         AddMesh(DrawKind::Shell, atmosphere->ShellMaterial().get(), *atmosphere->ShellMesh(),
                 atmosphere->Transform().LocalToWorldMatrix());
     }
-    std::sort(hazeTargets_.begin(), hazeTargets_.end());
+    std::sort(hazeTargets.begin(), hazeTargets.end());
 
     for (const MeshRenderer* renderer : MeshRenderer::All()) {
         if (!renderer->Enabled() || !Shown(*renderer, mask)) {
@@ -100,14 +100,14 @@ void RenderList::Collect(const Camera& camera, float aspect, Material* lineMater
             continue;
         }
         const glm::mat4& objectToWorld = renderer->Transform().LocalToWorldMatrix();
-        const size_t before = items_.size();
+        const size_t before = items.size();
         AddMesh(DrawKind::Mesh, material, *mesh, objectToWorld);
-        if (items_.size() == before || hazeTargets_.empty()) {
+        if (items.size() == before || hazeTargets.empty()) {
             continue;
         }
-        const auto it = std::lower_bound(hazeTargets_.begin(), hazeTargets_.end(),
+        const auto it = std::lower_bound(hazeTargets.begin(), hazeTargets.end(),
                                          std::pair<const MeshRenderer*, Atmosphere*>(renderer, nullptr));
-        if (it != hazeTargets_.end() && it->first == renderer) {
+        if (it != hazeTargets.end() && it->first == renderer) {
             AddMesh(DrawKind::Haze, it->second->InnerMaterial().get(), *mesh, objectToWorld);
         }
     }
@@ -123,19 +123,19 @@ void RenderList::AddMesh(DrawKind kind, Material* material, const Mesh& mesh,
                          const glm::mat4& objectToWorld) {
     const glm::vec3 center(objectToWorld * glm::vec4(mesh.Bounds().Center, 1.0f));
     const float radius = glm::length(mesh.Bounds().Extents) * MaxScale(objectToWorld);
-    if (!SphereVisible(viewProjection_, center, radius)) {
+    if (!SphereVisible(viewProjection, center, radius)) {
         return;
     }
     DrawItem item;
     item.Queue = material->GetRenderQueue();
-    item.Distance = SquaredDistance(center, eye_);
+    item.Distance = SquaredDistance(center, eye);
     item.Kind = kind;
     item.Mirrored = glm::determinant(glm::mat3(objectToWorld)) < 0.0f;
-    item.Order = static_cast<uint32_t>(items_.size());
+    item.Order = static_cast<uint32_t>(items.size());
     item.Material = material;
     item.Mesh = &mesh;
     item.ObjectToWorld = &objectToWorld;
-    items_.push_back(item);
+    items.push_back(item);
 }
 
 void RenderList::CollectLines(uint32_t mask, Material* lineMaterial) {
@@ -147,30 +147,30 @@ void RenderList::CollectLines(uint32_t mask, Material* lineMaterial) {
         if (material == nullptr) {
             continue;
         }
-        points_.clear();
+        points.clear();
         glm::vec3 center(0.0f);
         for (const glm::vec3& p : line->Positions()) {
             const glm::vec3 world =
                 line->UseWorldSpace()
                     ? p
                     : glm::vec3(line->Transform().LocalToWorldMatrix() * glm::vec4(p, 1.0f));
-            points_.push_back(world);
+            points.push_back(world);
             center += world;
         }
-        center /= static_cast<float>(points_.size());
-        const auto first = static_cast<uint32_t>(lineIndices_.size());
-        BuildLineStrip(points_, {line->StartColor(), line->EndColor(), line->StartWidth(), line->EndWidth()},
-                       eye_, lineVertices_, lineIndices_);
+        center /= static_cast<float>(points.size());
+        const auto first = static_cast<uint32_t>(lineIndices.size());
+        BuildLineStrip(points, {line->StartColor(), line->EndColor(), line->StartWidth(), line->EndWidth()},
+                       eye, lineVertices, lineIndices);
         DrawItem item;
         item.Queue = material->GetRenderQueue();
-        item.Distance = SquaredDistance(center, eye_);
+        item.Distance = SquaredDistance(center, eye);
         item.Kind = DrawKind::Line;
-        item.Order = static_cast<uint32_t>(items_.size());
+        item.Order = static_cast<uint32_t>(items.size());
         item.Material = material;
         item.ObjectToWorld = &IDENTITY;
         item.First = first;
-        item.Count = static_cast<uint32_t>(lineIndices_.size()) - first;
-        items_.push_back(item);
+        item.Count = static_cast<uint32_t>(lineIndices.size()) - first;
+        items.push_back(item);
     }
 }
 
@@ -179,42 +179,42 @@ void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& 
         if (text->Text().empty() || !Shown(*text, mask)) {
             continue;
         }
-        quads_.clear();
+        quads.clear();
         TextLayoutSettings settings;
         settings.LineHeight = text->LineHeight();
         settings.LineSpacing = text->LineSpacing();
         settings.Anchor = text->Anchor();
         settings.Alignment = text->Alignment();
-        LayoutText(atlas, text->Text(), settings, quads_);
-        if (quads_.empty()) {
+        LayoutText(atlas, text->Text(), settings, quads);
+        if (quads.empty()) {
             continue;
         }
         const glm::vec4 color = text->Color().ToVec4();
-        const auto first = static_cast<uint32_t>(textIndices_.size());
-        for (const GlyphQuad& q : quads_) {
-            const auto base = static_cast<uint32_t>(textVertices_.size());
-            textVertices_.push_back({{q.Min.x, q.Min.y, 0.0f}, {q.UvMin.x, q.UvMin.y}, color});
-            textVertices_.push_back({{q.Min.x, q.Max.y, 0.0f}, {q.UvMin.x, q.UvMax.y}, color});
-            textVertices_.push_back({{q.Max.x, q.Max.y, 0.0f}, {q.UvMax.x, q.UvMax.y}, color});
-            textVertices_.push_back({{q.Max.x, q.Min.y, 0.0f}, {q.UvMax.x, q.UvMin.y}, color});
-            textIndices_.insert(textIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        const auto first = static_cast<uint32_t>(textIndices.size());
+        for (const GlyphQuad& q : quads) {
+            const auto base = static_cast<uint32_t>(textVertices.size());
+            textVertices.push_back({{q.Min.x, q.Min.y, 0.0f}, {q.UvMin.x, q.UvMin.y}, color});
+            textVertices.push_back({{q.Min.x, q.Max.y, 0.0f}, {q.UvMin.x, q.UvMax.y}, color});
+            textVertices.push_back({{q.Max.x, q.Max.y, 0.0f}, {q.UvMax.x, q.UvMax.y}, color});
+            textVertices.push_back({{q.Max.x, q.Min.y, 0.0f}, {q.UvMax.x, q.UvMin.y}, color});
+            textIndices.insert(textIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
         const glm::mat4& objectToWorld = text->Transform().LocalToWorldMatrix();
         DrawItem item;
         item.Queue = textMaterial->GetRenderQueue();
-        item.Distance = SquaredDistance(glm::vec3(objectToWorld[3]), eye_);
+        item.Distance = SquaredDistance(glm::vec3(objectToWorld[3]), eye);
         item.Kind = DrawKind::Text;
-        item.Order = static_cast<uint32_t>(items_.size());
+        item.Order = static_cast<uint32_t>(items.size());
         item.Material = textMaterial;
         item.ObjectToWorld = &objectToWorld;
         item.First = first;
-        item.Count = static_cast<uint32_t>(textIndices_.size()) - first;
-        items_.push_back(item);
+        item.Count = static_cast<uint32_t>(textIndices.size()) - first;
+        items.push_back(item);
     }
 }
 
 void RenderList::Sort() {
-    std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.Queue != b.Queue) {
             return a.Queue < b.Queue;
         }

@@ -58,16 +58,16 @@ public:
     void Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
                  GlyphAtlas* atlas);
 
-    const std::vector<DrawItem>& Items() const { return items_; }
-    const glm::mat4& View() const { return view_; }
-    const glm::mat4& Projection() const { return projection_; }
-    const glm::mat4& ViewProjection() const { return viewProjection_; }
-    const glm::vec3& Eye() const { return eye_; }
+    const std::vector<DrawItem>& Items() const { return items; }
+    const glm::mat4& View() const { return view; }
+    const glm::mat4& Projection() const { return projection; }
+    const glm::mat4& ViewProjection() const { return viewProjection; }
+    const glm::vec3& Eye() const { return eye; }
 
-    const std::vector<ColorVertex>& LineVertices() const { return lineVertices_; }
-    const std::vector<uint32_t>& LineIndices() const { return lineIndices_; }
-    const std::vector<ColorVertex>& TextVertices() const { return textVertices_; }
-    const std::vector<uint32_t>& TextIndices() const { return textIndices_; }
+    const std::vector<ColorVertex>& LineVertices() const { return lineVertices; }
+    const std::vector<uint32_t>& LineIndices() const { return lineIndices; }
+    const std::vector<ColorVertex>& TextVertices() const { return textVertices; }
+    const std::vector<uint32_t>& TextIndices() const { return textIndices; }
 
     // Whether a sphere (world centre and radius) touches the view volume of `viewProjection`.
     static bool SphereVisible(const glm::mat4& viewProjection, const glm::vec3& center, float radius);
@@ -78,18 +78,18 @@ private:
     void CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas);
     void Sort();
 
-    std::vector<DrawItem> items_;
-    std::vector<std::pair<const MeshRenderer*, Atmosphere*>> hazeTargets_;
-    std::vector<glm::vec3> points_;
-    std::vector<GlyphQuad> quads_;
-    std::vector<ColorVertex> lineVertices_;
-    std::vector<uint32_t> lineIndices_;
-    std::vector<ColorVertex> textVertices_;
-    std::vector<uint32_t> textIndices_;
-    glm::mat4 view_{1.0f};
-    glm::mat4 projection_{1.0f};
-    glm::mat4 viewProjection_{1.0f};
-    glm::vec3 eye_{0.0f};
+    std::vector<DrawItem> items;
+    std::vector<std::pair<const MeshRenderer*, Atmosphere*>> hazeTargets;
+    std::vector<glm::vec3> points;
+    std::vector<GlyphQuad> quads;
+    std::vector<ColorVertex> lineVertices;
+    std::vector<uint32_t> lineIndices;
+    std::vector<ColorVertex> textVertices;
+    std::vector<uint32_t> textIndices;
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    glm::mat4 viewProjection{1.0f};
+    glm::vec3 eye{0.0f};
 };
 
 }  // namespace platform

@@ -114,26 +114,26 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error, Api api) {
         return nullptr;
     }
     std::unique_ptr<EglContext> result(new EglContext());
-    result->display_ = display;
-    result->context_ = context;
+    result->display = display;
+    result->context = context;
     const auto text = [](GLenum name) {
         const auto* s = reinterpret_cast<const char*>(glGetString(name));
         return std::string(s != nullptr ? s : "?");
     };
-    result->description_ = "EGL " + std::to_string(major) + "." + std::to_string(minor) + ", " +
-                           text(GL_VERSION) + ", " + text(GL_RENDERER);
+    result->description = "EGL " + std::to_string(major) + "." + std::to_string(minor) + ", " +
+                          text(GL_VERSION) + ", " + text(GL_RENDERER);
     return result;
 }
 
 bool EglContext::MakeCurrent() {
-    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
 }
 
 EglContext::~EglContext() {
-    if (eglGetCurrentContext() == context_) {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == context) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    eglDestroyContext(display_, context_);
+    eglDestroyContext(display, context);
 }
 
 }  // namespace platform

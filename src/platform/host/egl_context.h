@@ -21,16 +21,16 @@ public:
     EglContext& operator=(const EglContext&) = delete;
 
     // "OpenGL 4.5 (Core Profile) Mesa ..., llvmpipe ..." style description for the log.
-    const std::string& Description() const { return description_; }
+    const std::string& Description() const { return description; }
     // Makes this context current again after another one was.
     bool MakeCurrent();
 
 private:
     EglContext() = default;
 
-    void* display_ = nullptr;
-    void* context_ = nullptr;
-    std::string description_;
+    void* display = nullptr;
+    void* context = nullptr;
+    std::string description;
 };
 
 }  // namespace platform

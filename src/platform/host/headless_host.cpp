@@ -6,11 +6,11 @@ namespace platform {
 
 std::unique_ptr<HeadlessHost> HeadlessHost::Create(int width, int height, std::string& error) {
     std::unique_ptr<HeadlessHost> host(new HeadlessHost());
-    host->context_ = EglContext::Create(error);
-    if (!host->context_) {
+    host->context = EglContext::Create(error);
+    if (!host->context) {
         return nullptr;
     }
-    if (!host->framebuffer_.Resize(width, height)) {
+    if (!host->framebuffer.Resize(width, height)) {
         error = "no offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height);
         return nullptr;
     }

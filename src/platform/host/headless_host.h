@@ -20,10 +20,10 @@ public:
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-    unsigned Framebuffer() const { return framebuffer_.Id(); }
-    int Width() const { return framebuffer_.Width(); }
-    int Height() const { return framebuffer_.Height(); }
-    const std::string& Description() const { return context_->Description(); }
+    unsigned Framebuffer() const { return framebuffer.Id(); }
+    int Width() const { return framebuffer.Width(); }
+    int Height() const { return framebuffer.Height(); }
+    const std::string& Description() const { return context->Description(); }
 
     // Nothing arrives without a window; the loop's calls are kept alike for both hosts.
     void PumpEvents(Engine& engine) { (void)engine; }
@@ -37,8 +37,8 @@ public:
 private:
     HeadlessHost() = default;
 
-    std::unique_ptr<EglContext> context_;
-    GlFramebuffer framebuffer_;
+    std::unique_ptr<EglContext> context;
+    GlFramebuffer framebuffer;
 };
 
 }  // namespace platform

@@ -26,32 +26,32 @@ int ToButton(uint8_t button) {
 
 }  // namespace
 
-void SdlInput::SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
-    windowWidth_ = std::max(windowWidth, 1);
-    windowHeight_ = std::max(windowHeight, 1);
-    pixelWidth_ = std::max(pixelWidth, 1);
-    pixelHeight_ = std::max(pixelHeight, 1);
+void SdlInput::SetSizes(int newWindowWidth, int newWindowHeight, int newPixelWidth, int newPixelHeight) {
+    windowWidth = std::max(newWindowWidth, 1);
+    windowHeight = std::max(newWindowHeight, 1);
+    pixelWidth = std::max(newPixelWidth, 1);
+    pixelHeight = std::max(newPixelHeight, 1);
 }
 
 glm::vec2 SdlInput::ToPixels(float x, float y) const {
-    const float sx = static_cast<float>(pixelWidth_) / static_cast<float>(windowWidth_);
-    const float sy = static_cast<float>(pixelHeight_) / static_cast<float>(windowHeight_);
-    return {x * sx, static_cast<float>(pixelHeight_) - y * sy};
+    const float sx = static_cast<float>(pixelWidth) / static_cast<float>(windowWidth);
+    const float sy = static_cast<float>(pixelHeight) / static_cast<float>(windowHeight);
+    return {x * sx, static_cast<float>(pixelHeight) - y * sy};
 }
 
 int SdlInput::FingerSlot(SDL_FingerID finger, bool allocate) {
-    for (size_t i = 0; i < fingers_.size(); ++i) {
-        if (fingerUsed_[i] && fingers_[i] == finger) {
+    for (size_t i = 0; i < fingers.size(); ++i) {
+        if (fingerUsed[i] && fingers[i] == finger) {
             return static_cast<int>(i);
         }
     }
     if (!allocate) {
         return -1;
     }
-    for (size_t i = 0; i < fingers_.size(); ++i) {
-        if (!fingerUsed_[i]) {
-            fingerUsed_[i] = true;
-            fingers_[i] = finger;
+    for (size_t i = 0; i < fingers.size(); ++i) {
+        if (!fingerUsed[i]) {
+            fingerUsed[i] = true;
+            fingers[i] = finger;
             return static_cast<int>(i);
         }
     }
@@ -99,12 +99,12 @@ Key SdlInput::ToKey(SDL_Keycode code) {
 
 void SdlInput::Tilt(float dx, float dy) {
     // Dragging up tilts the phone's back from the ground towards the horizon and past it, up to the sky.
-    pitch_ = std::clamp(pitch_ - dy * TILT_PER_PIXEL, -90.0f, 180.0f);
-    yaw_ -= dx * TILT_PER_PIXEL;
-    if (yaw_ > 180.0f) {
-        yaw_ -= 360.0f;
-    } else if (yaw_ < -180.0f) {
-        yaw_ += 360.0f;
+    pitch = std::clamp(pitch - dy * TILT_PER_PIXEL, -90.0f, 180.0f);
+    yaw -= dx * TILT_PER_PIXEL;
+    if (yaw > 180.0f) {
+        yaw -= 360.0f;
+    } else if (yaw < -180.0f) {
+        yaw += 360.0f;
     }
     InputFeed::SetGyroAttitude(Attitude());
 }
@@ -112,8 +112,8 @@ void SdlInput::Tilt(float dx, float dy) {
 glm::quat SdlInput::Attitude() const {
     // The camera applies (-x, -y, z, w) of the attitude after looking straight down; a turn about its own
     // z axis then spins the view about the vertical, and one about x raises the gaze.
-    const glm::quat view = glm::angleAxis(glm::radians(yaw_), glm::vec3(0.0f, 0.0f, 1.0f)) *
-                           glm::angleAxis(glm::radians(-pitch_), glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::quat view = glm::angleAxis(glm::radians(yaw), glm::vec3(0.0f, 0.0f, 1.0f)) *
+                           glm::angleAxis(glm::radians(-pitch), glm::vec3(1.0f, 0.0f, 0.0f));
     return glm::quat(view.w, -view.x, -view.y, view.z);
 }
 
@@ -123,8 +123,8 @@ void SdlInput::Handle(const SDL_Event& event) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const SDL_TouchFingerEvent& f = event.tfinger;
-            const glm::vec2 position(f.x * static_cast<float>(pixelWidth_),
-                                     (1.0f - f.y) * static_cast<float>(pixelHeight_));
+            const glm::vec2 position(f.x * static_cast<float>(pixelWidth),
+                                     (1.0f - f.y) * static_cast<float>(pixelHeight));
             const int slot = FingerSlot(f.fingerId, event.type == SDL_FINGERDOWN);
             if (slot < 0) {
                 return;
@@ -135,7 +135,7 @@ void SdlInput::Handle(const SDL_Event& event) {
                 InputFeed::TouchMove(slot, position);
             } else {
                 InputFeed::TouchEnd(slot, position);
-                fingerUsed_[static_cast<size_t>(slot)] = false;
+                fingerUsed[static_cast<size_t>(slot)] = false;
             }
             return;
         }
@@ -156,8 +156,8 @@ void SdlInput::Handle(const SDL_Event& event) {
                 InputFeed::MouseUp(button, position);
             }
             if (button == 1) {
-                tilting_ = event.type == SDL_MOUSEBUTTONDOWN;
-                if (tilting_) {
+                tilting = event.type == SDL_MOUSEBUTTONDOWN;
+                if (tilting) {
                     InputFeed::SetGyroAttitude(Attitude());
                 }
             }
@@ -169,7 +169,7 @@ void SdlInput::Handle(const SDL_Event& event) {
             }
             InputFeed::MouseMove(
                 ToPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
-            if (tilting_) {
+            if (tilting) {
                 Tilt(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
             }
             return;

@@ -26,8 +26,8 @@ public:
 
     // The stand-in's attitude as the gyroscope reports it.
     glm::quat Attitude() const;
-    float Pitch() const { return pitch_; }
-    float Yaw() const { return yaw_; }
+    float Pitch() const { return pitch; }
+    float Yaw() const { return yaw; }
 
     // The engine's key for an SDL key code; Key::None when it has none.
     static Key ToKey(SDL_Keycode code);
@@ -37,15 +37,15 @@ private:
     int FingerSlot(SDL_FingerID finger, bool allocate);
     void Tilt(float dx, float dy);
 
-    int windowWidth_ = 1;
-    int windowHeight_ = 1;
-    int pixelWidth_ = 1;
-    int pixelHeight_ = 1;
-    bool tilting_ = false;
-    float pitch_ = 0.0f;
-    float yaw_ = 0.0f;
-    std::array<SDL_FingerID, 10> fingers_{};
-    std::array<bool, 10> fingerUsed_{};
+    int windowWidth = 1;
+    int windowHeight = 1;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+    bool tilting = false;
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    std::array<SDL_FingerID, 10> fingers{};
+    std::array<bool, 10> fingerUsed{};
 };
 
 }  // namespace platform

@@ -46,44 +46,44 @@ std::unique_ptr<WindowHost> WindowHost::Create(int width, int height, std::strin
     } attempts[] = {{true, 4}, {true, 0}, {false, 0}};
     for (const auto& attempt : attempts) {
         RequestContext(attempt.desktop, attempt.samples);
-        host->window_ =
+        host->window =
             SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-        if (host->window_ == nullptr) {
+        if (host->window == nullptr) {
             error = std::string("no window: ") + SDL_GetError();
             continue;
         }
-        host->context_ = SDL_GL_CreateContext(host->window_);
-        if (host->context_ != nullptr) {
+        host->context = SDL_GL_CreateContext(host->window);
+        if (host->context != nullptr) {
             break;
         }
         error = std::string("no OpenGL context: ") + SDL_GetError();
-        SDL_DestroyWindow(host->window_);
-        host->window_ = nullptr;
+        SDL_DestroyWindow(host->window);
+        host->window = nullptr;
     }
-    if (host->context_ == nullptr) {
+    if (host->context == nullptr) {
         return nullptr;
     }
     error.clear();
     // Vsync where possible, adaptive first; without it the loop paces itself.
-    host->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    host->vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     host->UpdateSizes();
-    host->resized_ = false;
+    host->resized = false;
     const auto text = [](GLenum name) {
         const auto* s = reinterpret_cast<const char*>(glGetString(name));
         return std::string(s != nullptr ? s : "?");
     };
-    host->description_ = std::string("SDL ") + SDL_GetCurrentVideoDriver() + ", " + text(GL_VERSION) + ", " +
-                         text(GL_RENDERER) + (host->vsync_ ? ", vsync" : ", no vsync");
-    host->pending_.reserve(256);
+    host->description = std::string("SDL ") + SDL_GetCurrentVideoDriver() + ", " + text(GL_VERSION) + ", " +
+                        text(GL_RENDERER) + (host->vsync ? ", vsync" : ", no vsync");
+    host->pending.reserve(256);
     return host;
 }
 
 WindowHost::~WindowHost() {
-    if (context_ != nullptr) {
-        SDL_GL_DeleteContext(context_);
+    if (context != nullptr) {
+        SDL_GL_DeleteContext(context);
     }
-    if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -91,24 +91,24 @@ WindowHost::~WindowHost() {
 void WindowHost::UpdateSizes() {
     int w = 0;
     int h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSize(window, &w, &h);
     int pw = 0;
     int ph = 0;
-    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
     if (pw < 1 || ph < 1) {
         return;  // minimised
     }
-    if (pw != pixelWidth_ || ph != pixelHeight_) {
-        pixelWidth_ = pw;
-        pixelHeight_ = ph;
-        resized_ = true;
+    if (pw != pixelWidth || ph != pixelHeight) {
+        pixelWidth = pw;
+        pixelHeight = ph;
+        resized = true;
     }
-    input_.SetSizes(w, h, pw, ph);
+    input.SetSizes(w, h, pw, ph);
 }
 
 bool WindowHost::TakeResized() {
-    const bool was = resized_;
-    resized_ = false;
+    const bool was = resized;
+    resized = false;
     return was;
 }
 
@@ -117,7 +117,7 @@ void WindowHost::PumpEvents(Engine& engine) {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
-                closeRequested_ = true;
+                closeRequested = true;
                 engine.Quit(0);
                 break;
             case SDL_WINDOWEVENT:
@@ -133,12 +133,12 @@ void WindowHost::PumpEvents(Engine& engine) {
                         engine.NotifyFocus(false);
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
-                        minimised_ = true;
+                        minimised = true;
                         engine.NotifyPause(true);
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
-                        if (minimised_) {
-                            minimised_ = false;
+                        if (minimised) {
+                            minimised = false;
                             engine.NotifyPause(false);
                         }
                         UpdateSizes();
@@ -148,21 +148,21 @@ void WindowHost::PumpEvents(Engine& engine) {
                 }
                 break;
             default:
-                pending_.push_back(event);
+                pending.push_back(event);
                 break;
         }
     }
 }
 
 void WindowHost::FeedInput() {
-    for (const SDL_Event& event : pending_) {
-        input_.Handle(event);
+    for (const SDL_Event& event : pending) {
+        input.Handle(event);
     }
-    pending_.clear();
+    pending.clear();
 }
 
 void WindowHost::Present() {
-    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(window);
 }
 
 }  // namespace platform

@@ -28,34 +28,34 @@ public:
 
     unsigned Framebuffer() const { return 0; }
     // The drawable in pixels.
-    int Width() const { return pixelWidth_; }
-    int Height() const { return pixelHeight_; }
+    int Width() const { return pixelWidth; }
+    int Height() const { return pixelHeight; }
     // True once after the drawable's size changed.
     bool TakeResized();
-    const std::string& Description() const { return description_; }
+    const std::string& Description() const { return description; }
 
     void PumpEvents(Engine& engine);
     void FeedInput();
-    bool CloseRequested() const { return closeRequested_; }
+    bool CloseRequested() const { return closeRequested; }
     void Present();
     // Whether swapping waits for the display (vsync); otherwise the caller paces the loop.
-    bool Paced() const { return vsync_; }
+    bool Paced() const { return vsync; }
 
 private:
     WindowHost() = default;
     void UpdateSizes();
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    SdlInput input_;
-    std::vector<SDL_Event> pending_;
-    int pixelWidth_ = 1;
-    int pixelHeight_ = 1;
-    bool resized_ = false;
-    bool closeRequested_ = false;
-    bool minimised_ = false;
-    bool vsync_ = false;
-    std::string description_;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    SdlInput input;
+    std::vector<SDL_Event> pending;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+    bool resized = false;
+    bool closeRequested = false;
+    bool minimised = false;
+    bool vsync = false;
+    std::string description;
 };
 
 }  // namespace platform

@@ -15,52 +15,52 @@ namespace platform {
 
 namespace {
 
-std::string Describe(const char* operation, const std::string& path, int error) {
-    return std::string("cannot ") + operation + " file '" + path + "': " + std::strerror(error);
+std::string Describe(const char* operation, const std::string& filePath, int error) {
+    return std::string("cannot ") + operation + " file '" + filePath + "': " + std::strerror(error);
 }
 
-void CloseQuietly(int fd) {
+void CloseQuietly(int fileDescriptor) {
     // Retrying close after EINTR is wrong on Linux: the descriptor is gone either way.
-    ::close(fd);
+    ::close(fileDescriptor);
 }
 
 }  // namespace
 
-FileStream::FileStream(const std::string& path, FileMode mode, FileAccess access) {
-    Open(path, mode, access);
+FileStream::FileStream(const std::string& filePath, FileMode mode, FileAccess access) {
+    Open(filePath, mode, access);
 }
 
 FileStream::~FileStream() {
-    if (fd_ >= 0) {
-        CloseQuietly(fd_);
+    if (fd >= 0) {
+        CloseQuietly(fd);
     }
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      writable_(other.writable_),
-      position_(std::exchange(other.position_, 0)),
-      path_(std::move(other.path_)) {}
+    : fd(std::exchange(other.fd, -1)),
+      writable(other.writable),
+      position(std::exchange(other.position, 0)),
+      path(std::move(other.path)) {}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            CloseQuietly(fd_);
+        if (fd >= 0) {
+            CloseQuietly(fd);
         }
-        fd_ = std::exchange(other.fd_, -1);
-        writable_ = other.writable_;
-        position_ = std::exchange(other.position_, 0);
-        path_ = std::move(other.path_);
+        fd = std::exchange(other.fd, -1);
+        writable = other.writable;
+        position = std::exchange(other.position, 0);
+        path = std::move(other.path);
     }
     return *this;
 }
 
-void FileStream::Open(const std::string& path, FileMode mode, FileAccess access) {
-    if (fd_ >= 0) {
-        throw StorageError("cannot open file '" + path + "': the stream already holds '" + path_ + "'");
+void FileStream::Open(const std::string& filePath, FileMode mode, FileAccess access) {
+    if (fd >= 0) {
+        throw StorageError("cannot open file '" + filePath + "': the stream already holds '" + path + "'");
     }
     if (mode != FileMode::OpenExisting && access == FileAccess::Read) {
-        throw StorageError("cannot open file '" + path + "': creating or truncating needs write access");
+        throw StorageError("cannot open file '" + filePath + "': creating or truncating needs write access");
     }
     int flags = O_CLOEXEC | (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
     switch (mode) {
@@ -75,56 +75,56 @@ void FileStream::Open(const std::string& path, FileMode mode, FileAccess access)
             flags |= O_CREAT;
             break;
     }
-    int fd;
+    int fileDescriptor;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        throw StorageError(Describe("open", path, errno));
+        fileDescriptor = ::open(filePath.c_str(), flags, 0666);
+    } while (fileDescriptor < 0 && errno == EINTR);
+    if (fileDescriptor < 0) {
+        throw StorageError(Describe("open", filePath, errno));
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        CloseQuietly(fd);
-        throw StorageError(Describe("open", path, EISDIR));
+    if (::fstat(fileDescriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+        CloseQuietly(fileDescriptor);
+        throw StorageError(Describe("open", filePath, EISDIR));
     }
     int locked;
     do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fileDescriptor, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         const int error = errno;
-        CloseQuietly(fd);
+        CloseQuietly(fileDescriptor);
         if (error == EWOULDBLOCK) {
-            throw StorageError("cannot open file '" + path + "': it is in use by another opener (" +
+            throw StorageError("cannot open file '" + filePath + "': it is in use by another opener (" +
                                std::strerror(error) + ")");
         }
-        throw StorageError(Describe("lock", path, error));
+        throw StorageError(Describe("lock", filePath, error));
     }
-    if (mode == FileMode::Truncate && ::ftruncate(fd, 0) != 0) {
+    if (mode == FileMode::Truncate && ::ftruncate(fileDescriptor, 0) != 0) {
         const int error = errno;
-        CloseQuietly(fd);
-        throw StorageError(Describe("truncate", path, error));
+        CloseQuietly(fileDescriptor);
+        throw StorageError(Describe("truncate", filePath, error));
     }
-    fd_ = fd;
-    writable_ = access == FileAccess::ReadWrite;
-    position_ = 0;
-    path_ = path;
+    fd = fileDescriptor;
+    writable = access == FileAccess::ReadWrite;
+    position = 0;
+    path = filePath;
 }
 
 void FileStream::Seek(int64_t offset) {
     RequireOpen("seek in");
     if (offset < 0) {
-        throw StorageError("cannot seek in file '" + path_ + "': offset " + std::to_string(offset) +
+        throw StorageError("cannot seek in file '" + path + "': offset " + std::to_string(offset) +
                            " is before the start");
     }
-    position_ = offset;
+    position = offset;
 }
 
 size_t FileStream::Read(uint8_t* data, size_t count) {
     RequireOpen("read");
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, data + done, count - done, static_cast<off_t>(position_));
+        const ssize_t n = ::pread(fd, data + done, count - done, static_cast<off_t>(position));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -135,19 +135,19 @@ size_t FileStream::Read(uint8_t* data, size_t count) {
             break;
         }
         done += static_cast<size_t>(n);
-        position_ += n;
+        position += n;
     }
     return done;
 }
 
 void FileStream::Write(const uint8_t* data, size_t count) {
     RequireOpen("write");
-    if (!writable_) {
+    if (!writable) {
         Fail("write", EBADF);
     }
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(position_));
+        const ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(position));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -158,7 +158,7 @@ void FileStream::Write(const uint8_t* data, size_t count) {
             Fail("write", EIO);
         }
         done += static_cast<size_t>(n);
-        position_ += n;
+        position += n;
     }
 }
 
@@ -168,7 +168,7 @@ void FileStream::Flush() {
 
 void FileStream::Sync() {
     RequireOpen("sync");
-    if (::fsync(fd_) != 0) {
+    if (::fsync(fd) != 0) {
         Fail("sync", errno);
     }
 }
@@ -176,34 +176,33 @@ void FileStream::Sync() {
 int64_t FileStream::Length() const {
     RequireOpen("measure");
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         Fail("measure", errno);
     }
     return static_cast<int64_t>(info.st_size);
 }
 
 void FileStream::Close() {
-    if (fd_ < 0) {
+    if (fd < 0) {
         return;
     }
-    const int fd = std::exchange(fd_, -1);
-    position_ = 0;
+    const int fileDescriptor = std::exchange(fd, -1);
+    position = 0;
     // The lock goes with the descriptor. A failing close can report a delayed write error (NFS), so it is
     // not swallowed.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (::close(fileDescriptor) != 0 && errno != EINTR) {
         Fail("close", errno);
     }
 }
 
 void FileStream::RequireOpen(const char* operation) const {
-    if (fd_ < 0) {
-        throw StorageError(std::string("cannot ") + operation + " file '" + path_ +
-                           "': the stream is closed");
+    if (fd < 0) {
+        throw StorageError(std::string("cannot ") + operation + " file '" + path + "': the stream is closed");
     }
 }
 
 void FileStream::Fail(const char* operation, int error) const {
-    throw StorageError(Describe(operation, path_, error));
+    throw StorageError(Describe(operation, path, error));
 }
 
 }  // namespace platform

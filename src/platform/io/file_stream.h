@@ -31,11 +31,11 @@ public:
 
     // Opens `path`; the stream must be closed. The position starts at 0.
     void Open(const std::string& path, FileMode mode, FileAccess access = FileAccess::ReadWrite);
-    bool IsOpen() const { return fd_ >= 0; }
-    const std::string& Path() const { return path_; }
+    bool IsOpen() const { return fd >= 0; }
+    const std::string& Path() const { return path; }
 
     void Seek(int64_t offset) override;
-    int64_t Position() const override { return position_; }
+    int64_t Position() const override { return position; }
     // Reads until `count` bytes or the end of the file.
     size_t Read(uint8_t* data, size_t count) override;
     void Write(const uint8_t* data, size_t count) override;
@@ -51,10 +51,10 @@ private:
     void RequireOpen(const char* operation) const;
     [[noreturn]] void Fail(const char* operation, int error) const;
 
-    int fd_ = -1;
-    bool writable_ = false;
-    int64_t position_ = 0;
-    std::string path_;
+    int fd = -1;
+    bool writable = false;
+    int64_t position = 0;
+    std::string path;
 };
 
 }  // namespace platform

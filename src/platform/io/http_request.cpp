@@ -30,7 +30,7 @@ public:
     void Pump();
     bool WaitAll(double timeoutSeconds);
     void Abort(HttpRequest& request);
-    size_t Running() const { return running_.size(); }
+    size_t Running() const { return running.size(); }
     bool CloseIdleConnections();
 
     size_t maxResponseBytes = Http::DEFAULT_MAX_RESPONSE_BYTES;
@@ -47,9 +47,9 @@ private:
 
     static constexpr size_t IDLE_HANDLES = 32;
 
-    CURLM* multi_ = nullptr;
-    std::unordered_map<HttpRequest*, std::shared_ptr<HttpRequest>> running_;
-    std::vector<CURL*> idle_;
+    CURLM* multi = nullptr;
+    std::unordered_map<HttpRequest*, std::shared_ptr<HttpRequest>> running;
+    std::vector<CURL*> idle;
 };
 
 namespace {
@@ -72,7 +72,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 HttpClient::HttpClient() {
     // Once per process, before any other curl call; the client is created on the main thread.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = NewMulti();
+    multi = NewMulti();
 }
 
 CURLM* HttpClient::NewMulti() {
@@ -87,95 +87,95 @@ CURLM* HttpClient::NewMulti() {
 }
 
 bool HttpClient::CloseIdleConnections() {
-    if (!running_.empty()) {
+    if (!running.empty()) {
         return false;
     }
     // The connection cache lives in the multi handle; a fresh one starts empty.
     CURLM* fresh = NewMulti();
-    curl_multi_cleanup(multi_);
-    multi_ = fresh;
+    curl_multi_cleanup(multi);
+    multi = fresh;
     return true;
 }
 
 HttpClient::~HttpClient() {
-    for (auto& [raw, request] : running_) {
-        curl_multi_remove_handle(multi_, request->easy_);
-        curl_easy_cleanup(request->easy_);
-        request->easy_ = nullptr;
+    for (auto& [raw, request] : running) {
+        curl_multi_remove_handle(multi, request->easy);
+        curl_easy_cleanup(request->easy);
+        request->easy = nullptr;
     }
-    running_.clear();
-    for (CURL* easy : idle_) {
-        curl_easy_cleanup(easy);
+    running.clear();
+    for (CURL* easyHandle : idle) {
+        curl_easy_cleanup(easyHandle);
     }
-    curl_multi_cleanup(multi_);
+    curl_multi_cleanup(multi);
     curl_global_cleanup();
 }
 
 void HttpClient::Start(const std::shared_ptr<HttpRequest>& request, double timeoutSeconds) {
-    CURL* easy = nullptr;
-    if (!idle_.empty()) {
-        easy = idle_.back();
-        idle_.pop_back();
+    CURL* easyHandle = nullptr;
+    if (!idle.empty()) {
+        easyHandle = idle.back();
+        idle.pop_back();
     } else {
-        easy = curl_easy_init();
+        easyHandle = curl_easy_init();
     }
-    if (easy == nullptr) {
-        request->done_ = true;
-        request->networkError_ = true;
-        request->error_ = "cannot create an HTTP transfer";
+    if (easyHandle == nullptr) {
+        request->done = true;
+        request->networkError = true;
+        request->error = "cannot create an HTTP transfer";
         return;
     }
     HttpRequest* raw = request.get();
-    raw->easy_ = easy;
-    raw->maxBytes_ = maxResponseBytes;
+    raw->easy = easyHandle;
+    raw->maxBytes = maxResponseBytes;
 
-    curl_easy_setopt(easy, CURLOPT_URL, raw->url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->curlError_.data());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
+    curl_easy_setopt(easyHandle, CURLOPT_URL, raw->url.c_str());
+    curl_easy_setopt(easyHandle, CURLOPT_PRIVATE, raw);
+    curl_easy_setopt(easyHandle, CURLOPT_ERRORBUFFER, raw->curlError.data());
+    curl_easy_setopt(easyHandle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easyHandle, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    curl_easy_setopt(easyHandle, CURLOPT_WRITEDATA, raw);
+    curl_easy_setopt(easyHandle, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    curl_easy_setopt(easyHandle, CURLOPT_HEADERDATA, raw);
     // A server may never point the client at local files, and an https request never falls back to http.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     StartsWithNoCase(raw->url_, "https:") ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, Http::MAX_REDIRECTS);
+    curl_easy_setopt(easyHandle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easyHandle, CURLOPT_REDIR_PROTOCOLS_STR,
+                     StartsWithNoCase(raw->url, "https:") ? "https" : "http,https");
+    curl_easy_setopt(easyHandle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easyHandle, CURLOPT_MAXREDIRS, Http::MAX_REDIRECTS);
     // Refuses an announced Content-Length over the cap before any of the body arrives.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(raw->maxBytes_));
+    curl_easy_setopt(easyHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(raw->maxBytes));
     if (timeoutSeconds > 0) {
         const double ms = std::min(std::ceil(timeoutSeconds * 1000.0), 1e9);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
+        curl_easy_setopt(easyHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
     }
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        raw->easy_ = nullptr;
-        curl_easy_reset(easy);
-        idle_.push_back(easy);
-        request->done_ = true;
-        request->networkError_ = true;
-        request->error_ = "cannot start the HTTP transfer";
+    if (curl_multi_add_handle(multi, easyHandle) != CURLM_OK) {
+        raw->easy = nullptr;
+        curl_easy_reset(easyHandle);
+        idle.push_back(easyHandle);
+        request->done = true;
+        request->networkError = true;
+        request->error = "cannot start the HTTP transfer";
         return;
     }
-    running_.emplace(raw, request);
+    running.emplace(raw, request);
 }
 
 void HttpClient::Pump() {
-    if (running_.empty()) {
+    if (running.empty()) {
         return;
     }
     int stillRunning = 0;
-    curl_multi_perform(multi_, &stillRunning);
+    curl_multi_perform(multi, &stillRunning);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         HttpRequest* raw = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
-        const auto found = running_.find(raw);
-        if (found == running_.end()) {
+        const auto found = running.find(raw);
+        if (found == running.end()) {
             continue;
         }
         // The map's reference keeps the request alive until it is complete.
@@ -191,7 +191,7 @@ bool HttpClient::WaitAll(double timeoutSeconds) {
                                              std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
     for (;;) {
         Pump();
-        if (running_.empty()) {
+        if (running.empty()) {
             return true;
         }
         const auto now = Clock::now();
@@ -199,55 +199,55 @@ bool HttpClient::WaitAll(double timeoutSeconds) {
             return false;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 100)), nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 100)), nullptr);
     }
 }
 
 void HttpClient::Abort(HttpRequest& request) {
-    if (request.done_ || request.easy_ == nullptr) {
+    if (request.done || request.easy == nullptr) {
         return;
     }
-    request.done_ = true;
-    request.networkError_ = true;
-    request.error_ = "Request aborted";
-    request.bytes_.clear();
-    request.bytes_.shrink_to_fit();
+    request.done = true;
+    request.networkError = true;
+    request.error = "Request aborted";
+    request.bytes.clear();
+    request.bytes.shrink_to_fit();
     Detach(request);
 }
 
 void HttpClient::Detach(HttpRequest& request) {
-    CURL* easy = std::exchange(request.easy_, nullptr);
-    curl_multi_remove_handle(multi_, easy);
-    if (idle_.size() < IDLE_HANDLES) {
-        curl_easy_reset(easy);
-        idle_.push_back(easy);
+    CURL* easyHandle = std::exchange(request.easy, nullptr);
+    curl_multi_remove_handle(multi, easyHandle);
+    if (idle.size() < IDLE_HANDLES) {
+        curl_easy_reset(easyHandle);
+        idle.push_back(easyHandle);
     } else {
-        curl_easy_cleanup(easy);
+        curl_easy_cleanup(easyHandle);
     }
     // Last: this may drop the final reference to the request.
-    running_.erase(&request);
+    running.erase(&request);
 }
 
 size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* user) {
     auto& request = *static_cast<HttpRequest*>(user);
     const size_t n = size * count;
-    if (request.bytes_.empty()) {
+    if (request.bytes.empty()) {
         // The announced length only sizes the buffer, and only once it is known to fit under the cap.
         curl_off_t announced = -1;
-        curl_easy_getinfo(static_cast<CURL*>(request.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        if (announced > 0 && static_cast<uint64_t>(announced) > request.maxBytes_) {
-            request.tooLarge_ = true;
+        curl_easy_getinfo(static_cast<CURL*>(request.easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && static_cast<uint64_t>(announced) > request.maxBytes) {
+            request.tooLarge = true;
             return 0;
         }
         if (announced > 0) {
-            request.bytes_.reserve(static_cast<size_t>(announced));
+            request.bytes.reserve(static_cast<size_t>(announced));
         }
     }
-    if (n > request.maxBytes_ - request.bytes_.size()) {
-        request.tooLarge_ = true;
+    if (n > request.maxBytes - request.bytes.size()) {
+        request.tooLarge = true;
         return 0;
     }
-    request.bytes_.insert(request.bytes_.end(), data, data + n);
+    request.bytes.insert(request.bytes.end(), data, data + n);
     return n;
 }
 
@@ -260,14 +260,14 @@ size_t HttpClient::OnHeader(char* data, size_t size, size_t count, void* user) {
         while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n' || data[end - 1] == ' ')) {
             --end;
         }
-        request.statusLine_.assign(data, end);
+        request.statusLine.assign(data, end);
     }
     return n;
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url, double timeoutSeconds) {
     auto request = std::make_shared<HttpRequest>(Private{});
-    request->url_ = url;
+    request->url = url;
     HttpClient::Instance().Start(request, timeoutSeconds);
     return request;
 }
@@ -281,29 +281,29 @@ void HttpRequest::Abort() {
 }
 
 void HttpRequest::Finish(int curlCode) {
-    auto* easy = static_cast<CURL*>(easy_);
+    auto* easyHandle = static_cast<CURL*>(easy);
     const auto code = static_cast<CURLcode>(curlCode);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    responseCode_ = status;
-    done_ = true;
+    curl_easy_getinfo(easyHandle, CURLINFO_RESPONSE_CODE, &status);
+    responseCode = status;
+    done = true;
     if (code == CURLE_OK) {
         if (IsHttpError()) {
-            error_ = statusLine_.empty() ? "HTTP error " + std::to_string(status) : statusLine_;
+            error = statusLine.empty() ? "HTTP error " + std::to_string(status) : statusLine;
         }
         return;
     }
-    networkError_ = true;
-    if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
-        error_ = "response too large (more than " + std::to_string(maxBytes_) + " bytes)";
-    } else if (curlError_[0] != '\0') {
-        error_ = curlError_.data();
+    networkError = true;
+    if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        error = "response too large (more than " + std::to_string(maxBytes) + " bytes)";
+    } else if (curlError[0] != '\0') {
+        error = curlError.data();
     } else {
-        error_ = curl_easy_strerror(code);
+        error = curl_easy_strerror(code);
     }
     // A partial body is never handed out.
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes.clear();
+    bytes.shrink_to_fit();
 }
 
 void Http::Pump() {

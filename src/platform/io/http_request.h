@@ -25,17 +25,17 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    const std::string& Url() const { return url_; }
-    bool IsDone() const override { return done_; }
+    const std::string& Url() const { return url; }
+    bool IsDone() const override { return done; }
     // The transfer failed: no connection, timeout, refused protocol, response too large, aborted.
-    bool IsNetworkError() const { return networkError_; }
+    bool IsNetworkError() const { return networkError; }
     // The server answered with a status of 400 or more (the body is kept).
-    bool IsHttpError() const { return responseCode_ >= 400; }
+    bool IsHttpError() const { return responseCode >= 400; }
     // The HTTP status; 0 for file URLs and when no answer came.
-    long ResponseCode() const { return responseCode_; }
+    long ResponseCode() const { return responseCode; }
     // Empty on success; otherwise what went wrong, for the log.
-    const std::string& Error() const { return error_; }
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    const std::string& Error() const { return error; }
+    const std::vector<uint8_t>& Bytes() const { return bytes; }
     // Ends a running request as a network error ("Request aborted"); nothing happens once done.
     void Abort();
 
@@ -49,17 +49,17 @@ public:
 private:
     void Finish(int curlCode);
 
-    std::string url_;
-    void* easy_ = nullptr;
-    bool done_ = false;
-    bool networkError_ = false;
-    bool tooLarge_ = false;
-    long responseCode_ = 0;
-    size_t maxBytes_ = 0;
-    std::string error_;
-    std::string statusLine_;
-    std::vector<uint8_t> bytes_;
-    std::array<char, 256> curlError_{};
+    std::string url;
+    void* easy = nullptr;
+    bool done = false;
+    bool networkError = false;
+    bool tooLarge = false;
+    long responseCode = 0;
+    size_t maxBytes = 0;
+    std::string error;
+    std::string statusLine;
+    std::vector<uint8_t> bytes;
+    std::array<char, 256> curlError{};
 };
 
 // The shared transfer engine behind every HttpRequest: one connection cache, pumped once per frame.

@@ -10,21 +10,21 @@ namespace platform {
 class MemoryStream : public ByteStream {
 public:
     MemoryStream() = default;
-    explicit MemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryStream(std::vector<uint8_t> initial) : bytes(std::move(initial)) {}
 
     void Seek(int64_t offset) override;
-    int64_t Position() const override { return position_; }
+    int64_t Position() const override { return position; }
     size_t Read(uint8_t* data, size_t count) override;
     void Write(const uint8_t* data, size_t count) override;
     void Flush() override {}
-    int64_t Length() const override { return static_cast<int64_t>(bytes_.size()); }
+    int64_t Length() const override { return static_cast<int64_t>(bytes.size()); }
 
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    std::vector<uint8_t>& Bytes() { return bytes_; }
+    const std::vector<uint8_t>& Bytes() const { return bytes; }
+    std::vector<uint8_t>& Bytes() { return bytes; }
 
 private:
-    std::vector<uint8_t> bytes_;
-    int64_t position_ = 0;
+    std::vector<uint8_t> bytes;
+    int64_t position = 0;
 };
 
 }  // namespace platform

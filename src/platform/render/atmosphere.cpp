@@ -15,14 +15,14 @@ constexpr int SHELL_STACKS = 48;
 }  // namespace
 
 Atmosphere::Atmosphere()
-    : innerMaterial_(std::make_shared<Material>(Shader::Register(INNER_SHADER))),
-      shellMaterial_(std::make_shared<Material>(Shader::Register(SHELL_SHADER))),
-      shellMesh_(std::make_shared<Mesh>("Atmosphere Shell")) {
-    innerMaterial_->Name = "Atmosphere Inner";
-    shellMaterial_->Name = "Atmosphere Shell";
+    : innerMaterial(std::make_shared<Material>(Shader::Register(INNER_SHADER))),
+      shellMaterial(std::make_shared<Material>(Shader::Register(SHELL_SHADER))),
+      shellMesh(std::make_shared<Mesh>("Atmosphere Shell")) {
+    innerMaterial->Name = "Atmosphere Inner";
+    shellMaterial->Name = "Atmosphere Shell";
     // The haze goes over the opaque surface before anything transparent; the shell sorts with the clouds.
-    innerMaterial_->SetRenderQueue(RenderQueue::Transparent - 1);
-    shellMaterial_->SetRenderQueue(RenderQueue::Transparent);
+    innerMaterial->SetRenderQueue(RenderQueue::Transparent - 1);
+    shellMaterial->SetRenderQueue(RenderQueue::Transparent);
     Apply();
 }
 
@@ -33,31 +33,31 @@ Atmosphere::Atmosphere(const Atmosphere& other)
       GlowColor(other.GlowColor),
       ShellBrightness(other.ShellBrightness),
       HazeBrightness(other.HazeBrightness),
-      innerRenderers_(other.innerRenderers_),
-      innerMaterial_(std::make_shared<Material>(*other.innerMaterial_)),
-      shellMaterial_(std::make_shared<Material>(*other.shellMaterial_)),
-      shellMesh_(std::make_shared<Mesh>(*other.shellMesh_)),
-      shellHeight_(other.shellHeight_),
-      reapplyCount_(other.reapplyCount_) {}
+      innerRenderers(other.innerRenderers),
+      innerMaterial(std::make_shared<Material>(*other.innerMaterial)),
+      shellMaterial(std::make_shared<Material>(*other.shellMaterial)),
+      shellMesh(std::make_shared<Mesh>(*other.shellMesh)),
+      shellHeight(other.shellHeight),
+      reapplyCount(other.reapplyCount) {}
 
 void Atmosphere::ReapplyInnerMaterial() {
-    ++reapplyCount_;
+    ++reapplyCount;
     Apply();
 }
 
 void Atmosphere::Apply() {
     const float height = Height > 0.0f ? Height : 0.0f;
-    if (height != shellHeight_) {
-        BuildUvSphere(*shellMesh_, SHELL_SLICES, SHELL_STACKS, 1.0f + height);
-        shellHeight_ = height;
+    if (height != shellHeight) {
+        BuildUvSphere(*shellMesh, SHELL_SLICES, SHELL_STACKS, 1.0f + height);
+        shellHeight = height;
     }
-    for (Material* m : {innerMaterial_.get(), shellMaterial_.get()}) {
+    for (Material* m : {innerMaterial.get(), shellMaterial.get()}) {
         m->SetColor("_GlowColor", GlowColor);
         m->SetFloat("_PlanetRadius", 1.0f);
         m->SetFloat("_AtmosphereRadius", 1.0f + height);
     }
-    innerMaterial_->SetFloat("_Brightness", HazeBrightness);
-    shellMaterial_->SetFloat("_Brightness", ShellBrightness);
+    innerMaterial->SetFloat("_Brightness", HazeBrightness);
+    shellMaterial->SetFloat("_Brightness", ShellBrightness);
 }
 
 }  // namespace platform

@@ -38,27 +38,27 @@ public:
 
     // The planet model adds and removes its surface renderers here. The renderer only compares these
     // pointers with live renderers, never follows them.
-    std::vector<MeshRenderer*>& InnerRenderers() { return innerRenderers_; }
-    const std::vector<MeshRenderer*>& InnerRenderers() const { return innerRenderers_; }
+    std::vector<MeshRenderer*>& InnerRenderers() { return innerRenderers; }
+    const std::vector<MeshRenderer*>& InnerRenderers() const { return innerRenderers; }
 
     // Writes the settings into both materials and rebuilds the shell when the height changed.
     void ReapplyInnerMaterial();
     // How often the inner material was re-applied.
-    uint64_t ReapplyCount() const { return reapplyCount_; }
+    uint64_t ReapplyCount() const { return reapplyCount; }
 
-    const std::shared_ptr<Material>& InnerMaterial() const { return innerMaterial_; }
-    const std::shared_ptr<Material>& ShellMaterial() const { return shellMaterial_; }
-    const std::shared_ptr<Mesh>& ShellMesh() const { return shellMesh_; }
+    const std::shared_ptr<Material>& InnerMaterial() const { return innerMaterial; }
+    const std::shared_ptr<Material>& ShellMaterial() const { return shellMaterial; }
+    const std::shared_ptr<Mesh>& ShellMesh() const { return shellMesh; }
 
 private:
     void Apply();
 
-    std::vector<MeshRenderer*> innerRenderers_;
-    std::shared_ptr<Material> innerMaterial_;
-    std::shared_ptr<Material> shellMaterial_;
-    std::shared_ptr<Mesh> shellMesh_;
-    float shellHeight_ = -1.0f;
-    uint64_t reapplyCount_ = 0;
+    std::vector<MeshRenderer*> innerRenderers;
+    std::shared_ptr<Material> innerMaterial;
+    std::shared_ptr<Material> shellMaterial;
+    std::shared_ptr<Mesh> shellMesh;
+    float shellHeight = -1.0f;
+    uint64_t reapplyCount = 0;
 };
 
 }  // namespace platform

@@ -50,33 +50,33 @@ int Camera::TargetHeight() {
 }
 
 void Camera::SetFieldOfView(float degrees) {
-    if (Assign(fieldOfView_, degrees)) {
-        ++version_;
+    if (Assign(fieldOfView, degrees)) {
+        ++version;
     }
 }
 
 void Camera::SetNearClipPlane(float distance) {
-    if (Assign(nearClip_, distance)) {
-        ++version_;
+    if (Assign(nearClip, distance)) {
+        ++version;
     }
 }
 
 void Camera::SetFarClipPlane(float distance) {
-    if (Assign(farClip_, distance)) {
-        ++version_;
+    if (Assign(farClip, distance)) {
+        ++version;
     }
 }
 
 float Camera::Aspect() const {
-    if (aspect_ > 0.0f) {
-        return aspect_;
+    if (aspect > 0.0f) {
+        return aspect;
     }
     return static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
 }
 
-void Camera::SetAspect(float aspect) {
-    if (Assign(aspect_, aspect > 0.0f ? aspect : 0.0f)) {
-        ++version_;
+void Camera::SetAspect(float newAspect) {
+    if (Assign(aspect, newAspect > 0.0f ? newAspect : 0.0f)) {
+        ++version;
     }
 }
 
@@ -84,33 +84,33 @@ void Camera::ResetAspect() {
     SetAspect(0.0f);
 }
 
-void Camera::SetDepth(float depth) {
-    if (Assign(depth_, depth)) {
-        ++version_;
+void Camera::SetDepth(float newDepth) {
+    if (Assign(depth, newDepth)) {
+        ++version;
     }
 }
 
 void Camera::SetClearFlags(CameraClearFlags flags) {
-    if (Assign(clearFlags_, flags)) {
-        ++version_;
+    if (Assign(clearFlags, flags)) {
+        ++version;
     }
 }
 
 void Camera::SetBackgroundColor(const Color& color) {
-    if (Assign(backgroundColor_, color)) {
-        ++version_;
+    if (Assign(backgroundColor, color)) {
+        ++version;
     }
 }
 
 void Camera::SetCullingMask(uint32_t mask) {
-    if (Assign(cullingMask_, mask)) {
-        ++version_;
+    if (Assign(cullingMask, mask)) {
+        ++version;
     }
 }
 
 glm::mat4 Camera::WorldToCameraMatrix() const {
-    if (worldToCamera_) {
-        return *worldToCamera_;
+    if (worldToCamera) {
+        return *worldToCamera;
     }
     const platform::Transform& t = Transform();
     const glm::mat4 cameraToWorld = TRS(t.Position(), t.Rotation(), glm::vec3(1.0f));
@@ -118,14 +118,14 @@ glm::mat4 Camera::WorldToCameraMatrix() const {
 }
 
 void Camera::SetWorldToCameraMatrix(const glm::mat4& matrix) {
-    worldToCamera_ = matrix;
-    ++version_;
+    worldToCamera = matrix;
+    ++version;
 }
 
 void Camera::ResetWorldToCameraMatrix() {
-    if (worldToCamera_) {
-        worldToCamera_.reset();
-        ++version_;
+    if (worldToCamera) {
+        worldToCamera.reset();
+        ++version;
     }
 }
 
@@ -134,8 +134,8 @@ glm::mat4 Camera::ProjectionMatrix() const {
 }
 
 glm::mat4 Camera::ProjectionMatrix(float viewportAspect) const {
-    const float aspect = aspect_ > 0.0f ? aspect_ : viewportAspect;
-    return glm::perspectiveRH_NO(glm::radians(fieldOfView_), aspect, nearClip_, farClip_);
+    const float newAspect = aspect > 0.0f ? aspect : viewportAspect;
+    return glm::perspectiveRH_NO(glm::radians(fieldOfView), newAspect, nearClip, farClip);
 }
 
 }  // namespace platform

@@ -35,11 +35,11 @@ public:
     static int TargetHeight();
 
     // Vertical, degrees.
-    float FieldOfView() const { return fieldOfView_; }
+    float FieldOfView() const { return fieldOfView; }
     void SetFieldOfView(float degrees);
-    float NearClipPlane() const { return nearClip_; }
+    float NearClipPlane() const { return nearClip; }
     void SetNearClipPlane(float distance);
-    float FarClipPlane() const { return farClip_; }
+    float FarClipPlane() const { return farClip; }
     void SetFarClipPlane(float distance);
     // Width over height: set explicitly, or following the target size.
     float Aspect() const;
@@ -48,14 +48,14 @@ public:
     void ResetAspect();
 
     // Cameras render in increasing depth.
-    float Depth() const { return depth_; }
+    float Depth() const { return depth; }
     void SetDepth(float depth);
-    CameraClearFlags ClearFlags() const { return clearFlags_; }
+    CameraClearFlags ClearFlags() const { return clearFlags; }
     void SetClearFlags(CameraClearFlags flags);
-    const Color& BackgroundColor() const { return backgroundColor_; }
+    const Color& BackgroundColor() const { return backgroundColor; }
     void SetBackgroundColor(const Color& color);
     // Bit n set: objects on layer n are drawn.
-    uint32_t CullingMask() const { return cullingMask_; }
+    uint32_t CullingMask() const { return cullingMask; }
     void SetCullingMask(uint32_t mask);
 
     // World to camera space: the inverse of the camera's world position and rotation (scale ignored) with z
@@ -70,19 +70,19 @@ public:
     glm::mat4 ProjectionMatrix(float viewportAspect) const;
 
     // Grows on every change of the settings above (the transform has its own).
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    float fieldOfView_ = 60.0f;
-    float nearClip_ = 0.3f;
-    float farClip_ = 1000.0f;
-    float aspect_ = 0.0f;  // 0: follow the target size
-    float depth_ = 0.0f;
-    CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
-    Color backgroundColor_ = Color::Black();
-    uint32_t cullingMask_ = 0xFFFFFFFFu;
-    std::optional<glm::mat4> worldToCamera_;
-    uint64_t version_ = 1;
+    float fieldOfView = 60.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float aspect = 0.0f;  // 0: follow the target size
+    float depth = 0.0f;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor = Color::Black();
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    std::optional<glm::mat4> worldToCamera;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

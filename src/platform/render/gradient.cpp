@@ -26,18 +26,18 @@ Gradient::Gradient() {
     SetKeys({{Color::White(), 0.0f}, {Color::White(), 1.0f}}, {{1.0f, 0.0f}, {1.0f, 1.0f}});
 }
 
-Gradient::Gradient(const std::vector<GradientColorKey>& colorKeys,
-                   const std::vector<GradientAlphaKey>& alphaKeys) {
-    SetKeys(colorKeys, alphaKeys);
+Gradient::Gradient(const std::vector<GradientColorKey>& newColorKeys,
+                   const std::vector<GradientAlphaKey>& newAlphaKeys) {
+    SetKeys(newColorKeys, newAlphaKeys);
 }
 
-void Gradient::SetKeys(const std::vector<GradientColorKey>& colorKeys,
-                       const std::vector<GradientAlphaKey>& alphaKeys) {
-    colorKeys_.assign(colorKeys.begin(), colorKeys.end());
-    alphaKeys_.assign(alphaKeys.begin(), alphaKeys.end());
-    std::stable_sort(colorKeys_.begin(), colorKeys_.end(),
+void Gradient::SetKeys(const std::vector<GradientColorKey>& newColorKeys,
+                       const std::vector<GradientAlphaKey>& newAlphaKeys) {
+    colorKeys.assign(newColorKeys.begin(), newColorKeys.end());
+    alphaKeys.assign(newAlphaKeys.begin(), newAlphaKeys.end());
+    std::stable_sort(colorKeys.begin(), colorKeys.end(),
                      [](const GradientColorKey& x, const GradientColorKey& y) { return x.Time < y.Time; });
-    std::stable_sort(alphaKeys_.begin(), alphaKeys_.end(),
+    std::stable_sort(alphaKeys.begin(), alphaKeys.end(),
                      [](const GradientAlphaKey& x, const GradientAlphaKey& y) { return x.Time < y.Time; });
 }
 
@@ -45,29 +45,29 @@ Color Gradient::Evaluate(float t) const {
     t = std::clamp(t, 0.0f, 1.0f);
 
     Color result = Color::White();
-    if (!colorKeys_.empty()) {
-        const size_t hi = UpperKey(colorKeys_, t);
+    if (!colorKeys.empty()) {
+        const size_t hi = UpperKey(colorKeys, t);
         if (hi == 0) {
-            result = colorKeys_.front().Color;
-        } else if (hi == colorKeys_.size()) {
-            result = colorKeys_.back().Color;
+            result = colorKeys.front().Color;
+        } else if (hi == colorKeys.size()) {
+            result = colorKeys.back().Color;
         } else {
-            const auto& lo = colorKeys_[hi - 1];
-            const auto& up = colorKeys_[hi];
+            const auto& lo = colorKeys[hi - 1];
+            const auto& up = colorKeys[hi];
             result = Color::Lerp(lo.Color, up.Color, Fraction(lo, up, t));
         }
     }
 
     float alpha = 1.0f;
-    if (!alphaKeys_.empty()) {
-        const size_t hi = UpperKey(alphaKeys_, t);
+    if (!alphaKeys.empty()) {
+        const size_t hi = UpperKey(alphaKeys, t);
         if (hi == 0) {
-            alpha = alphaKeys_.front().Alpha;
-        } else if (hi == alphaKeys_.size()) {
-            alpha = alphaKeys_.back().Alpha;
+            alpha = alphaKeys.front().Alpha;
+        } else if (hi == alphaKeys.size()) {
+            alpha = alphaKeys.back().Alpha;
         } else {
-            const auto& lo = alphaKeys_[hi - 1];
-            const auto& up = alphaKeys_[hi];
+            const auto& lo = alphaKeys[hi - 1];
+            const auto& up = alphaKeys[hi];
             alpha = lo.Alpha + (up.Alpha - lo.Alpha) * Fraction(lo, up, t);
         }
     }

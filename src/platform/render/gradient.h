@@ -28,15 +28,15 @@ public:
     // as 1.
     void SetKeys(const std::vector<GradientColorKey>& colorKeys,
                  const std::vector<GradientAlphaKey>& alphaKeys);
-    const std::vector<GradientColorKey>& ColorKeys() const { return colorKeys_; }
-    const std::vector<GradientAlphaKey>& AlphaKeys() const { return alphaKeys_; }
+    const std::vector<GradientColorKey>& ColorKeys() const { return colorKeys; }
+    const std::vector<GradientAlphaKey>& AlphaKeys() const { return alphaKeys; }
 
     // t is clamped to 0..1.
     platform::Color Evaluate(float t) const;
 
 private:
-    std::vector<GradientColorKey> colorKeys_;
-    std::vector<GradientAlphaKey> alphaKeys_;
+    std::vector<GradientColorKey> colorKeys;
+    std::vector<GradientAlphaKey> alphaKeys;
 };
 
 }  // namespace platform

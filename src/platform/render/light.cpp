@@ -4,38 +4,38 @@ namespace platform {
 
 Light::Light() = default;
 
-void Light::SetType(LightType type) {
-    if (type != type_) {
-        type_ = type;
-        ++version_;
+void Light::SetType(LightType newType) {
+    if (newType != type) {
+        type = newType;
+        ++version;
     }
 }
 
-void Light::SetColor(const platform::Color& color) {
-    if (color != color_) {
-        color_ = color;
-        ++version_;
+void Light::SetColor(const platform::Color& newColor) {
+    if (newColor != color) {
+        color = newColor;
+        ++version;
     }
 }
 
-void Light::SetIntensity(float intensity) {
-    if (intensity != intensity_) {
-        intensity_ = intensity;
-        ++version_;
+void Light::SetIntensity(float newIntensity) {
+    if (newIntensity != intensity) {
+        intensity = newIntensity;
+        ++version;
     }
 }
 
-void Light::SetRange(float range) {
-    if (range != range_) {
-        range_ = range;
-        ++version_;
+void Light::SetRange(float newRange) {
+    if (newRange != range) {
+        range = newRange;
+        ++version;
     }
 }
 
 void Light::SetSpotAngle(float degrees) {
-    if (degrees != spotAngle_) {
-        spotAngle_ = degrees;
-        ++version_;
+    if (degrees != spotAngle) {
+        spotAngle = degrees;
+        ++version;
     }
 }
 

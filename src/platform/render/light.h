@@ -21,28 +21,28 @@ public:
     // Every live light in creation order, enabled or not.
     using Registered<Light>::All;
 
-    LightType Type() const { return type_; }
+    LightType Type() const { return type; }
     void SetType(LightType type);
-    const platform::Color& Color() const { return color_; }
+    const platform::Color& Color() const { return color; }
     void SetColor(const platform::Color& color);
-    float Intensity() const { return intensity_; }
+    float Intensity() const { return intensity; }
     void SetIntensity(float intensity);
     // Reach of point and spot lights, world units.
-    float Range() const { return range_; }
+    float Range() const { return range; }
     void SetRange(float range);
     // Full cone angle of a spot light, degrees.
-    float SpotAngle() const { return spotAngle_; }
+    float SpotAngle() const { return spotAngle; }
     void SetSpotAngle(float degrees);
 
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    LightType type_ = LightType::Point;
-    platform::Color color_ = platform::Color::White();
-    float intensity_ = 1.0f;
-    float range_ = 10.0f;
-    float spotAngle_ = 30.0f;
-    uint64_t version_ = 1;
+    LightType type = LightType::Point;
+    platform::Color color = platform::Color::White();
+    float intensity = 1.0f;
+    float range = 10.0f;
+    float spotAngle = 30.0f;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

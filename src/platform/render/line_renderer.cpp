@@ -22,20 +22,20 @@ bool Assign(T& field, const T& value) {
 }  // namespace
 
 LineRenderer::LineRenderer() {
-    positions_.resize(2, glm::vec3(0.0f));
+    positions.resize(2, glm::vec3(0.0f));
 }
 
-void LineRenderer::SetEnabled(bool enabled) {
-    if (Assign(enabled_, enabled)) {
-        ++version_;
+void LineRenderer::SetEnabled(bool newEnabled) {
+    if (Assign(enabled, newEnabled)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetPositionCount(int count) {
     const auto n = static_cast<size_t>(std::max(count, 0));
-    if (n != positions_.size()) {
-        positions_.resize(n, glm::vec3(0.0f));
-        ++version_;
+    if (n != positions.size()) {
+        positions.resize(n, glm::vec3(0.0f));
+        ++version;
     }
 }
 
@@ -43,73 +43,73 @@ glm::vec3 LineRenderer::GetPosition(int index) const {
     if (index < 0 || index >= PositionCount()) {
         throw std::out_of_range("index");
     }
-    return positions_[static_cast<size_t>(index)];
+    return positions[static_cast<size_t>(index)];
 }
 
 void LineRenderer::SetPosition(int index, const glm::vec3& position) {
     if (index < 0 || index >= PositionCount()) {
         throw std::out_of_range("index");
     }
-    if (Assign(positions_[static_cast<size_t>(index)], position)) {
-        ++version_;
+    if (Assign(positions[static_cast<size_t>(index)], position)) {
+        ++version;
     }
 }
 
-void LineRenderer::SetPositions(std::span<const glm::vec3> positions) {
-    if (positions.size() == positions_.size() &&
-        std::equal(positions.begin(), positions.end(), positions_.begin())) {
+void LineRenderer::SetPositions(std::span<const glm::vec3> newPositions) {
+    if (newPositions.size() == positions.size() &&
+        std::equal(newPositions.begin(), newPositions.end(), positions.begin())) {
         return;
     }
-    positions_.assign(positions.begin(), positions.end());
-    ++version_;
+    positions.assign(newPositions.begin(), newPositions.end());
+    ++version;
 }
 
 void LineRenderer::SetUseWorldSpace(bool world) {
-    if (Assign(useWorldSpace_, world)) {
-        ++version_;
+    if (Assign(useWorldSpace, world)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetStartColor(const Color& color) {
-    if (Assign(startColor_, color)) {
-        ++version_;
+    if (Assign(startColor, color)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetEndColor(const Color& color) {
-    if (Assign(endColor_, color)) {
-        ++version_;
+    if (Assign(endColor, color)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetStartWidth(float width) {
-    if (Assign(startWidth_, width)) {
-        ++version_;
+    if (Assign(startWidth, width)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetEndWidth(float width) {
-    if (Assign(endWidth_, width)) {
-        ++version_;
+    if (Assign(endWidth, width)) {
+        ++version;
     }
 }
 
-void LineRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
-    if (material != material_) {
-        material_ = std::move(material);
-        ++version_;
+void LineRenderer::SetSharedMaterial(std::shared_ptr<Material> newMaterial) {
+    if (newMaterial != material) {
+        material = std::move(newMaterial);
+        ++version;
     }
 }
 
 void LineRenderer::SetShadowCasting(ShadowCasting mode) {
-    if (Assign(shadowCasting_, mode)) {
-        ++version_;
+    if (Assign(shadowCasting, mode)) {
+        ++version;
     }
 }
 
 void LineRenderer::SetReceiveShadows(bool receive) {
-    if (Assign(receiveShadows_, receive)) {
-        ++version_;
+    if (Assign(receiveShadows, receive)) {
+        ++version;
     }
 }
 

@@ -25,52 +25,52 @@ public:
 
     using Registered<LineRenderer>::All;
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return enabled; }
     void SetEnabled(bool enabled);
 
-    int PositionCount() const { return static_cast<int>(positions_.size()); }
+    int PositionCount() const { return static_cast<int>(positions.size()); }
     // New points start at the origin.
     void SetPositionCount(int count);
-    const std::vector<glm::vec3>& Positions() const { return positions_; }
+    const std::vector<glm::vec3>& Positions() const { return positions; }
     // Out-of-range indices throw std::out_of_range.
     glm::vec3 GetPosition(int index) const;
     void SetPosition(int index, const glm::vec3& position);
     // Sets the count too.
     void SetPositions(std::span<const glm::vec3> positions);
 
-    bool UseWorldSpace() const { return useWorldSpace_; }
+    bool UseWorldSpace() const { return useWorldSpace; }
     void SetUseWorldSpace(bool world);
-    const Color& StartColor() const { return startColor_; }
+    const Color& StartColor() const { return startColor; }
     void SetStartColor(const Color& color);
-    const Color& EndColor() const { return endColor_; }
+    const Color& EndColor() const { return endColor; }
     void SetEndColor(const Color& color);
-    float StartWidth() const { return startWidth_; }
+    float StartWidth() const { return startWidth; }
     void SetStartWidth(float width);
-    float EndWidth() const { return endWidth_; }
+    float EndWidth() const { return endWidth; }
     void SetEndWidth(float width);
 
-    const std::shared_ptr<Material>& SharedMaterial() const { return material_; }
+    const std::shared_ptr<Material>& SharedMaterial() const { return material; }
     void SetSharedMaterial(std::shared_ptr<Material> material);
-    ShadowCasting GetShadowCasting() const { return shadowCasting_; }
+    ShadowCasting GetShadowCasting() const { return shadowCasting; }
     void SetShadowCasting(ShadowCasting mode);
-    bool ReceiveShadows() const { return receiveShadows_; }
+    bool ReceiveShadows() const { return receiveShadows; }
     void SetReceiveShadows(bool receive);
 
     // Grows on every change; setting a value that is already there is not a change.
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    bool enabled_ = true;
-    std::vector<glm::vec3> positions_;
-    bool useWorldSpace_ = true;
-    Color startColor_ = Color::White();
-    Color endColor_ = Color::White();
-    float startWidth_ = 1.0f;
-    float endWidth_ = 1.0f;
-    std::shared_ptr<Material> material_;
-    ShadowCasting shadowCasting_ = ShadowCasting::On;
-    bool receiveShadows_ = true;
-    uint64_t version_ = 1;
+    bool enabled = true;
+    std::vector<glm::vec3> positions;
+    bool useWorldSpace = true;
+    Color startColor = Color::White();
+    Color endColor = Color::White();
+    float startWidth = 1.0f;
+    float endWidth = 1.0f;
+    std::shared_ptr<Material> material;
+    ShadowCasting shadowCasting = ShadowCasting::On;
+    bool receiveShadows = true;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

@@ -55,7 +55,7 @@ public:
 
     std::string Name;
 
-    Shader* GetShader() const { return shader_; }
+    Shader* GetShader() const { return shader; }
     void SetShader(Shader* shader);
 
     // True when the shader declares the property; for a missing shader or one whose declarations are
@@ -106,7 +106,7 @@ public:
     void DisableKeyword(std::string_view keyword);
     bool IsKeywordEnabled(std::string_view keyword) const;
     // Enabled keywords, in the order they were enabled.
-    const std::vector<std::string>& ShaderKeywords() const { return keywords_; }
+    const std::vector<std::string>& ShaderKeywords() const { return keywords; }
 
     // The material's own queue, or the shader's (geometry without a shader) while it has none.
     int GetRenderQueue() const;
@@ -114,21 +114,21 @@ public:
     void SetRenderQueue(int queue);
 
     // Everything that was set, for the GPU backend.
-    const std::vector<FloatValue>& Floats() const { return floats_; }
-    const std::vector<VectorValue>& Vectors() const { return vectors_; }
-    const std::vector<MatrixValue>& Matrices() const { return matrices_; }
-    const std::vector<TextureValue>& Textures() const { return textures_; }
+    const std::vector<FloatValue>& Floats() const { return floats; }
+    const std::vector<VectorValue>& Vectors() const { return vectors; }
+    const std::vector<MatrixValue>& Matrices() const { return matrices; }
+    const std::vector<TextureValue>& Textures() const { return textures; }
 
 private:
     bool HasOwnValue(PropertyId id) const;
 
-    Shader* shader_;
-    std::vector<FloatValue> floats_;
-    std::vector<VectorValue> vectors_;
-    std::vector<MatrixValue> matrices_;
-    std::vector<TextureValue> textures_;
-    std::vector<std::string> keywords_;
-    int renderQueue_ = -1;
+    Shader* shader;
+    std::vector<FloatValue> floats;
+    std::vector<VectorValue> vectors;
+    std::vector<MatrixValue> matrices;
+    std::vector<TextureValue> textures;
+    std::vector<std::string> keywords;
+    int renderQueue = -1;
 };
 
 }  // namespace platform

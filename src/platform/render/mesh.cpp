@@ -8,70 +8,70 @@ namespace platform {
 
 template <typename T>
 void Mesh::SetChannel(std::vector<T>& channel, std::span<const T> values, const char* name) {
-    if (!values.empty() && values.size() != vertices_.size()) {
+    if (!values.empty() && values.size() != vertices.size()) {
         throw std::invalid_argument(name);
     }
     channel.assign(values.begin(), values.end());
     Changed();
 }
 
-void Mesh::SetVertices(std::span<const glm::vec3> vertices) {
-    if (vertices.size() != vertices_.size()) {
+void Mesh::SetVertices(std::span<const glm::vec3> newVertices) {
+    if (newVertices.size() != vertices.size()) {
         const bool filled =
-            !normals_.empty() || !uv_.empty() || !uv2_.empty() || !tangents_.empty() || !triangles_.empty();
+            !normals.empty() || !uv.empty() || !uv2.empty() || !tangents.empty() || !triangles.empty();
         if (filled) {
             throw std::invalid_argument("vertices");
         }
     }
-    vertices_.assign(vertices.begin(), vertices.end());
+    vertices.assign(newVertices.begin(), newVertices.end());
     Changed();
 }
 
-void Mesh::SetNormals(std::span<const glm::vec3> normals) {
-    SetChannel(normals_, normals, "normals");
+void Mesh::SetNormals(std::span<const glm::vec3> newNormals) {
+    SetChannel(normals, newNormals, "normals");
 }
 
-void Mesh::SetUV(std::span<const glm::vec2> uv) {
-    SetChannel(uv_, uv, "uv");
+void Mesh::SetUV(std::span<const glm::vec2> newUv) {
+    SetChannel(uv, newUv, "uv");
 }
 
-void Mesh::SetUV2(std::span<const glm::vec2> uv2) {
-    SetChannel(uv2_, uv2, "uv2");
+void Mesh::SetUV2(std::span<const glm::vec2> newUv2) {
+    SetChannel(uv2, newUv2, "uv2");
 }
 
-void Mesh::SetTangents(std::span<const glm::vec4> tangents) {
-    SetChannel(tangents_, tangents, "tangents");
+void Mesh::SetTangents(std::span<const glm::vec4> newTangents) {
+    SetChannel(tangents, newTangents, "tangents");
 }
 
-void Mesh::SetTriangles(std::span<const uint32_t> triangles) {
-    if (triangles.size() % 3 != 0) {
+void Mesh::SetTriangles(std::span<const uint32_t> newTriangles) {
+    if (newTriangles.size() % 3 != 0) {
         throw std::invalid_argument("triangles");
     }
-    const size_t count = vertices_.size();
-    for (const uint32_t index : triangles) {
+    const size_t count = vertices.size();
+    for (const uint32_t index : newTriangles) {
         if (index >= count) {
             throw std::invalid_argument("triangles");
         }
     }
-    triangles_.assign(triangles.begin(), triangles.end());
+    triangles.assign(newTriangles.begin(), newTriangles.end());
     Changed();
 }
 
-void Mesh::SetBounds(const platform::Bounds& bounds) {
-    if (bounds != bounds_) {
-        bounds_ = bounds;
+void Mesh::SetBounds(const platform::Bounds& newBounds) {
+    if (newBounds != bounds) {
+        bounds = newBounds;
         Changed();
     }
 }
 
 void Mesh::RecalculateBounds() {
-    if (vertices_.empty()) {
+    if (vertices.empty()) {
         SetBounds({});
         return;
     }
-    glm::vec3 lo = vertices_.front();
+    glm::vec3 lo = vertices.front();
     glm::vec3 hi = lo;
-    for (const auto& v : vertices_) {
+    for (const auto& v : vertices) {
         lo = glm::min(lo, v);
         hi = glm::max(hi, v);
     }
@@ -79,13 +79,13 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::Clear() {
-    vertices_.clear();
-    normals_.clear();
-    uv_.clear();
-    uv2_.clear();
-    tangents_.clear();
-    triangles_.clear();
-    bounds_ = {};
+    vertices.clear();
+    normals.clear();
+    uv.clear();
+    uv2.clear();
+    tangents.clear();
+    triangles.clear();
+    bounds = {};
     Changed();
 }
 

@@ -27,15 +27,15 @@ public:
 
     std::string Name;
 
-    int VertexCount() const { return static_cast<int>(vertices_.size()); }
-    const std::vector<glm::vec3>& Vertices() const { return vertices_; }
-    const std::vector<glm::vec3>& Normals() const { return normals_; }
-    const std::vector<glm::vec2>& UV() const { return uv_; }
-    const std::vector<glm::vec2>& UV2() const { return uv2_; }
+    int VertexCount() const { return static_cast<int>(vertices.size()); }
+    const std::vector<glm::vec3>& Vertices() const { return vertices; }
+    const std::vector<glm::vec3>& Normals() const { return normals; }
+    const std::vector<glm::vec2>& UV() const { return uv; }
+    const std::vector<glm::vec2>& UV2() const { return uv2; }
     // xyz the tangent, w the sign of the bitangent.
-    const std::vector<glm::vec4>& Tangents() const { return tangents_; }
+    const std::vector<glm::vec4>& Tangents() const { return tangents; }
     // Three indices per triangle.
-    const std::vector<uint32_t>& Triangles() const { return triangles_; }
+    const std::vector<uint32_t>& Triangles() const { return triangles; }
 
     // Changing the vertex count while other channels or indices are filled throws: Clear first.
     void SetVertices(std::span<const glm::vec3> vertices);
@@ -46,7 +46,7 @@ public:
     void SetTriangles(std::span<const uint32_t> triangles);
 
     // Local-space box; kept as set until RecalculateBounds.
-    const platform::Bounds& Bounds() const { return bounds_; }
+    const platform::Bounds& Bounds() const { return bounds; }
     void SetBounds(const platform::Bounds& bounds);
     // The box of all vertices; empty at the origin without vertices.
     void RecalculateBounds();
@@ -55,21 +55,21 @@ public:
     void Clear();
 
     // A hint that the mesh is refilled often; the backend may choose streaming buffers.
-    void MarkDynamic() { dynamic_ = true; }
-    bool IsDynamic() const { return dynamic_; }
+    void MarkDynamic() { dynamic = true; }
+    bool IsDynamic() const { return dynamic; }
 
 private:
     template <typename T>
     void SetChannel(std::vector<T>& channel, std::span<const T> values, const char* name);
 
-    std::vector<glm::vec3> vertices_;
-    std::vector<glm::vec3> normals_;
-    std::vector<glm::vec2> uv_;
-    std::vector<glm::vec2> uv2_;
-    std::vector<glm::vec4> tangents_;
-    std::vector<uint32_t> triangles_;
-    platform::Bounds bounds_;
-    bool dynamic_ = false;
+    std::vector<glm::vec3> vertices;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uv;
+    std::vector<glm::vec2> uv2;
+    std::vector<glm::vec4> tangents;
+    std::vector<uint32_t> triangles;
+    platform::Bounds bounds;
+    bool dynamic = false;
 };
 
 }  // namespace platform

@@ -6,10 +6,10 @@
 
 namespace platform {
 
-void MeshFilter::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
-    if (mesh != mesh_) {
-        mesh_ = std::move(mesh);
-        ++version_;
+void MeshFilter::SetSharedMesh(std::shared_ptr<Mesh> newMesh) {
+    if (newMesh != mesh) {
+        mesh = std::move(newMesh);
+        ++version;
     }
 }
 

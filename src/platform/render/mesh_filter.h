@@ -15,15 +15,15 @@ public:
     MeshFilter() = default;
     MeshFilter(const MeshFilter&) = default;
 
-    const std::shared_ptr<Mesh>& SharedMesh() const { return mesh_; }
+    const std::shared_ptr<Mesh>& SharedMesh() const { return mesh; }
     void SetSharedMesh(std::shared_ptr<Mesh> mesh);
 
     // Grows when another mesh is set (the mesh's own changes count in its own version).
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    std::shared_ptr<Mesh> mesh_;
-    uint64_t version_ = 1;
+    std::shared_ptr<Mesh> mesh;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

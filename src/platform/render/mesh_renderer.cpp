@@ -10,54 +10,54 @@ namespace platform {
 
 MeshRenderer::MeshRenderer() = default;
 
-void MeshRenderer::SetEnabled(bool enabled) {
-    if (enabled != enabled_) {
-        enabled_ = enabled;
-        ++version_;
+void MeshRenderer::SetEnabled(bool newEnabled) {
+    if (newEnabled != enabled) {
+        enabled = newEnabled;
+        ++version;
     }
 }
 
 const std::shared_ptr<Material>& MeshRenderer::SharedMaterial() const {
     static const std::shared_ptr<Material> none;
-    return materials_.empty() ? none : materials_.front();
+    return materials.empty() ? none : materials.front();
 }
 
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
-    if (materials_.empty()) {
-        materials_.push_back(std::move(material));
-    } else if (materials_.front() != material) {
-        materials_.front() = std::move(material);
+    if (materials.empty()) {
+        materials.push_back(std::move(material));
+    } else if (materials.front() != material) {
+        materials.front() = std::move(material);
     } else {
         return;
     }
-    ++version_;
+    ++version;
 }
 
-void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
-    if (materials != materials_) {
-        materials_ = std::move(materials);
-        ++version_;
+void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> newMaterials) {
+    if (newMaterials != materials) {
+        materials = std::move(newMaterials);
+        ++version;
     }
 }
 
 void MeshRenderer::SetShadowCasting(ShadowCasting mode) {
-    if (mode != shadowCasting_) {
-        shadowCasting_ = mode;
-        ++version_;
+    if (mode != shadowCasting) {
+        shadowCasting = mode;
+        ++version;
     }
 }
 
 void MeshRenderer::SetReceiveShadows(bool receive) {
-    if (receive != receiveShadows_) {
-        receiveShadows_ = receive;
-        ++version_;
+    if (receive != receiveShadows) {
+        receiveShadows = receive;
+        ++version;
     }
 }
 
 void MeshRenderer::SetUseReflectionProbes(bool use) {
-    if (use != reflectionProbes_) {
-        reflectionProbes_ = use;
-        ++version_;
+    if (use != reflectionProbes) {
+        reflectionProbes = use;
+        ++version;
     }
 }
 

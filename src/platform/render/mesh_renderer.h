@@ -24,36 +24,36 @@ public:
     // Every live mesh renderer, in creation order.
     using Registered<MeshRenderer>::All;
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return enabled; }
     void SetEnabled(bool enabled);
 
     // The first material, or null.
     const std::shared_ptr<Material>& SharedMaterial() const;
     // Replaces the first material (adding one when there is none).
     void SetSharedMaterial(std::shared_ptr<Material> material);
-    const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return materials_; }
+    const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return materials; }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
 
-    ShadowCasting GetShadowCasting() const { return shadowCasting_; }
+    ShadowCasting GetShadowCasting() const { return shadowCasting; }
     void SetShadowCasting(ShadowCasting mode);
-    bool ReceiveShadows() const { return receiveShadows_; }
+    bool ReceiveShadows() const { return receiveShadows; }
     void SetReceiveShadows(bool receive);
-    bool UseReflectionProbes() const { return reflectionProbes_; }
+    bool UseReflectionProbes() const { return reflectionProbes; }
     void SetUseReflectionProbes(bool use);
 
     // The MeshFilter on the same object, or null.
     MeshFilter* Filter() const;
 
     // Grows on every change of the settings above.
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    bool enabled_ = true;
-    std::vector<std::shared_ptr<Material>> materials_;
-    ShadowCasting shadowCasting_ = ShadowCasting::On;
-    bool receiveShadows_ = true;
-    bool reflectionProbes_ = true;
-    uint64_t version_ = 1;
+    bool enabled = true;
+    std::vector<std::shared_ptr<Material>> materials;
+    ShadowCasting shadowCasting = ShadowCasting::On;
+    bool receiveShadows = true;
+    bool reflectionProbes = true;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

@@ -18,9 +18,9 @@ std::vector<uint64_t>& DestroyedIds() {
 
 }  // namespace
 
-RenderResource::RenderResource() : instanceId_(nextInstanceId++) {}
+RenderResource::RenderResource() : instanceId(nextInstanceId++) {}
 
-RenderResource::RenderResource(const RenderResource&) : instanceId_(nextInstanceId++) {}
+RenderResource::RenderResource(const RenderResource&) : instanceId(nextInstanceId++) {}
 
 RenderResource::~RenderResource() {
     if (!trackDestroyed) {
@@ -28,7 +28,7 @@ RenderResource::~RenderResource() {
     }
     // A destructor must not throw; losing one id only leaks one GPU copy until exit.
     try {
-        DestroyedIds().push_back(instanceId_);
+        DestroyedIds().push_back(instanceId);
     } catch (...) {
     }
 }

@@ -166,7 +166,7 @@ const std::string& Shader::PropertyName(PropertyId id) {
 
 Shader* Shader::Find(std::string_view name) {
     for (const auto& shader : Registry()) {
-        if (shader->name_ == name) {
+        if (shader->name == name) {
             return shader.get();
         }
     }
@@ -225,8 +225,8 @@ int Shader::LoadFolder(const std::filesystem::path& folder) {
         std::filesystem::path relative = vert.lexically_relative(folder);
         relative.replace_extension();
         Shader* shader = Register(relative.generic_string(), names);
-        shader->vertexPath_ = vert;
-        shader->fragmentPath_ = frag;
+        shader->vertexPath = vert;
+        shader->fragmentPath = frag;
         ++count;
     }
     return count;
@@ -263,25 +263,25 @@ std::vector<std::string> Shader::ParseUniforms(std::string_view glsl) {
 }
 
 bool Shader::HasProperty(PropertyId id) const {
-    return std::binary_search(properties_.begin(), properties_.end(), id);
+    return std::binary_search(properties.begin(), properties.end(), id);
 }
 
 void Shader::SetRenderQueue(int queue) {
-    if (queue != renderQueue_) {
-        renderQueue_ = queue;
-        ++version_;
+    if (queue != renderQueue) {
+        renderQueue = queue;
+        ++version;
     }
 }
 
 void Shader::Declare(std::span<const std::string_view> names) {
-    properties_.clear();
+    properties.clear();
     for (const std::string_view n : names) {
-        properties_.push_back(PropertyToID(n));
+        properties.push_back(PropertyToID(n));
     }
-    std::sort(properties_.begin(), properties_.end());
-    properties_.erase(std::unique(properties_.begin(), properties_.end()), properties_.end());
-    propertiesKnown_ = true;
-    ++version_;
+    std::sort(properties.begin(), properties.end());
+    properties.erase(std::unique(properties.begin(), properties.end()), properties.end());
+    propertiesKnown = true;
+    ++version;
 }
 
 }  // namespace platform

@@ -45,35 +45,35 @@ public:
     // blocks), in order of appearance; comments are skipped.
     static std::vector<std::string> ParseUniforms(std::string_view glsl);
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return name; }
     // False for a shader registered by name only; materials then answer HasProperty from their own values.
-    bool PropertiesKnown() const { return propertiesKnown_; }
+    bool PropertiesKnown() const { return propertiesKnown; }
     bool HasProperty(PropertyId id) const;
     // Sorted by id.
-    std::span<const PropertyId> Properties() const { return properties_; }
+    std::span<const PropertyId> Properties() const { return properties; }
     // Source files, empty unless found by LoadFolder.
-    const std::filesystem::path& VertexPath() const { return vertexPath_; }
-    const std::filesystem::path& FragmentPath() const { return fragmentPath_; }
+    const std::filesystem::path& VertexPath() const { return vertexPath; }
+    const std::filesystem::path& FragmentPath() const { return fragmentPath; }
     // Render queue of materials that do not set their own; 2000 (geometry) unless set.
-    int RenderQueue() const { return renderQueue_; }
+    int RenderQueue() const { return renderQueue; }
     void SetRenderQueue(int queue);
     // Grows when the declarations, sources or queue change.
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
-    explicit Shader(std::string name) : name_(std::move(name)) {}
+    explicit Shader(std::string shaderName) : name(std::move(shaderName)) {}
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
 private:
     void Declare(std::span<const std::string_view> names);
 
-    std::string name_;
-    bool propertiesKnown_ = false;
-    std::vector<PropertyId> properties_;
-    std::filesystem::path vertexPath_;
-    std::filesystem::path fragmentPath_;
-    int renderQueue_ = 2000;
-    uint64_t version_ = 1;
+    std::string name;
+    bool propertiesKnown = false;
+    std::vector<PropertyId> properties;
+    std::filesystem::path vertexPath;
+    std::filesystem::path fragmentPath;
+    int renderQueue = 2000;
+    uint64_t version = 1;
 };
 
 }  // namespace platform

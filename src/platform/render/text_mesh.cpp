@@ -6,53 +6,53 @@ namespace platform {
 
 TextMesh::TextMesh() = default;
 
-void TextMesh::SetText(std::string_view text) {
-    if (text != text_) {
-        text_.assign(text);
-        ++version_;
+void TextMesh::SetText(std::string_view newText) {
+    if (newText != text) {
+        text.assign(newText);
+        ++version;
     }
 }
 
 void TextMesh::SetFontSize(int size) {
     size = std::max(size, 0);
-    if (size != fontSize_) {
-        fontSize_ = size;
-        ++version_;
+    if (size != fontSize) {
+        fontSize = size;
+        ++version;
     }
 }
 
 void TextMesh::SetCharacterSize(float size) {
-    if (size != characterSize_) {
-        characterSize_ = size;
-        ++version_;
+    if (size != characterSize) {
+        characterSize = size;
+        ++version;
     }
 }
 
 void TextMesh::SetLineSpacing(float spacing) {
-    if (spacing != lineSpacing_) {
-        lineSpacing_ = spacing;
-        ++version_;
+    if (spacing != lineSpacing) {
+        lineSpacing = spacing;
+        ++version;
     }
 }
 
-void TextMesh::SetAnchor(TextAnchor anchor) {
-    if (anchor != anchor_) {
-        anchor_ = anchor;
-        ++version_;
+void TextMesh::SetAnchor(TextAnchor newAnchor) {
+    if (newAnchor != anchor) {
+        anchor = newAnchor;
+        ++version;
     }
 }
 
-void TextMesh::SetAlignment(TextAlignment alignment) {
-    if (alignment != alignment_) {
-        alignment_ = alignment;
-        ++version_;
+void TextMesh::SetAlignment(TextAlignment newAlignment) {
+    if (newAlignment != alignment) {
+        alignment = newAlignment;
+        ++version;
     }
 }
 
-void TextMesh::SetColor(const platform::Color& color) {
-    if (color != color_) {
-        color_ = color;
-        ++version_;
+void TextMesh::SetColor(const platform::Color& newColor) {
+    if (newColor != color) {
+        color = newColor;
+        ++version;
     }
 }
 

@@ -27,38 +27,38 @@ public:
     using Registered<TextMesh>::All;
 
     // UTF-8; '\n' breaks lines.
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return text; }
     void SetText(std::string_view text);
     // Glyph size in font pixels; 0 stands for DEFAULT_FONT_SIZE.
-    int FontSize() const { return fontSize_; }
-    int EffectiveFontSize() const { return fontSize_ > 0 ? fontSize_ : DEFAULT_FONT_SIZE; }
+    int FontSize() const { return fontSize; }
+    int EffectiveFontSize() const { return fontSize > 0 ? fontSize : DEFAULT_FONT_SIZE; }
     void SetFontSize(int size);
     // Scales the whole text.
-    float CharacterSize() const { return characterSize_; }
+    float CharacterSize() const { return characterSize; }
     void SetCharacterSize(float size);
     // Line advance as a multiple of the line height.
-    float LineSpacing() const { return lineSpacing_; }
+    float LineSpacing() const { return lineSpacing; }
     void SetLineSpacing(float spacing);
     // World height of one line before the object's scale.
-    float LineHeight() const { return characterSize_ * static_cast<float>(EffectiveFontSize()) / 10.0f; }
-    TextAnchor Anchor() const { return anchor_; }
+    float LineHeight() const { return characterSize * static_cast<float>(EffectiveFontSize()) / 10.0f; }
+    TextAnchor Anchor() const { return anchor; }
     void SetAnchor(TextAnchor anchor);
-    TextAlignment Alignment() const { return alignment_; }
+    TextAlignment Alignment() const { return alignment; }
     void SetAlignment(TextAlignment alignment);
-    const platform::Color& Color() const { return color_; }
+    const platform::Color& Color() const { return color; }
     void SetColor(const platform::Color& color);
 
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    std::string text_;
-    int fontSize_ = 0;
-    float characterSize_ = 1.0f;
-    float lineSpacing_ = 1.0f;
-    TextAnchor anchor_ = TextAnchor::UpperLeft;
-    TextAlignment alignment_ = TextAlignment::Left;
-    platform::Color color_ = platform::Color::White();
-    uint64_t version_ = 1;
+    std::string text;
+    int fontSize = 0;
+    float characterSize = 1.0f;
+    float lineSpacing = 1.0f;
+    TextAnchor anchor = TextAnchor::UpperLeft;
+    TextAlignment alignment = TextAlignment::Left;
+    platform::Color color = platform::Color::White();
+    uint64_t version = 1;
 };
 
 }  // namespace platform

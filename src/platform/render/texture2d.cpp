@@ -10,18 +10,18 @@ namespace platform {
 
 namespace {
 
-void CheckSize(int width, int height) {
-    if (width < 1 || width > Texture2D::MAX_SIZE) {
+void CheckSize(int newWidth, int newHeight) {
+    if (newWidth < 1 || newWidth > Texture2D::MAX_SIZE) {
         throw std::invalid_argument("width");
     }
-    if (height < 1 || height > Texture2D::MAX_SIZE) {
+    if (newHeight < 1 || newHeight > Texture2D::MAX_SIZE) {
         throw std::invalid_argument("height");
     }
 }
 
-size_t ByteCount(int width, int height, TextureFormat format) {
-    return static_cast<size_t>(width) * static_cast<size_t>(height) *
-           static_cast<size_t>(Texture2D::BytesPerPixel(format));
+size_t ByteCount(int newWidth, int newHeight, TextureFormat newFormat) {
+    return static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) *
+           static_cast<size_t>(Texture2D::BytesPerPixel(newFormat));
 }
 
 int Wrap(int v, int size, TextureWrapMode mode) {
@@ -66,14 +66,14 @@ JpegDecoder& Decoder() {
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
-    : width_(width), height_(height), format_(format), mipChain_(mipChain), linear_(linear) {
-    CheckSize(width, height);
-    pixels_.assign(ByteCount(width, height, format), 0);
+Texture2D::Texture2D(int newWidth, int newHeight, TextureFormat newFormat, bool newMipChain, bool newLinear)
+    : width(newWidth), height(newHeight), format(newFormat), mipChain(newMipChain), linear(newLinear) {
+    CheckSize(newWidth, newHeight);
+    pixels.assign(ByteCount(newWidth, newHeight, newFormat), 0);
 }
 
-int Texture2D::BytesPerPixel(TextureFormat format) {
-    switch (format) {
+int Texture2D::BytesPerPixel(TextureFormat newFormat) {
+    switch (newFormat) {
         case TextureFormat::Alpha8:
             return 1;
         case TextureFormat::RGB24:
@@ -86,53 +86,53 @@ int Texture2D::BytesPerPixel(TextureFormat format) {
 }
 
 int Texture2D::MipmapCount() const {
-    if (!mipChain_) {
+    if (!mipChain) {
         return 1;
     }
-    return std::bit_width(static_cast<unsigned>(std::max(width_, height_)));
+    return std::bit_width(static_cast<unsigned>(std::max(width, height)));
 }
 
 void Texture2D::SetWrapMode(TextureWrapMode mode) {
-    if (mode != wrapMode_) {
-        wrapMode_ = mode;
+    if (mode != wrapMode) {
+        wrapMode = mode;
         Changed();
     }
 }
 
 void Texture2D::SetFilterMode(FilterMode mode) {
-    if (mode != filterMode_) {
-        filterMode_ = mode;
+    if (mode != filterMode) {
+        filterMode = mode;
         Changed();
     }
 }
 
 void Texture2D::SetAnisoLevel(int level) {
     level = std::max(level, 0);
-    if (level != anisoLevel_) {
-        anisoLevel_ = level;
+    if (level != anisoLevel) {
+        anisoLevel = level;
         Changed();
     }
 }
 
-void Texture2D::Reinitialize(int width, int height, TextureFormat format, bool mipChain) {
-    CheckSize(width, height);
-    width_ = width;
-    height_ = height;
-    format_ = format;
-    mipChain_ = mipChain;
-    pixels_.assign(ByteCount(width, height, format), 0);
-    updateMipmaps_ = true;
+void Texture2D::Reinitialize(int newWidth, int newHeight, TextureFormat newFormat, bool newMipChain) {
+    CheckSize(newWidth, newHeight);
+    width = newWidth;
+    height = newHeight;
+    format = newFormat;
+    mipChain = newMipChain;
+    pixels.assign(ByteCount(newWidth, newHeight, newFormat), 0);
+    updateMipmaps = true;
     Changed();
 }
 
 size_t Texture2D::Offset(int x, int y) const {
-    return (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
-           static_cast<size_t>(BytesPerPixel(format_));
+    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+           static_cast<size_t>(BytesPerPixel(format));
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
-    const uint8_t* p = pixels_.data() + Offset(Wrap(x, width_, wrapMode_), Wrap(y, height_, wrapMode_));
-    switch (format_) {
+    const uint8_t* p = pixels.data() + Offset(Wrap(x, width, wrapMode), Wrap(y, height, wrapMode));
+    switch (format) {
         case TextureFormat::Alpha8:
             return Color(Color32(255, 255, 255, p[0]));
         case TextureFormat::RGB24:
@@ -145,12 +145,12 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::SetPixel(int x, int y, const Color& color) {
-    if (x < 0 || x >= width_ || y < 0 || y >= height_) {
+    if (x < 0 || x >= width || y < 0 || y >= height) {
         return;
     }
-    uint8_t* p = pixels_.data() + Offset(x, y);
+    uint8_t* p = pixels.data() + Offset(x, y);
     const Color32 c(color);
-    switch (format_) {
+    switch (format) {
         case TextureFormat::Alpha8:
             p[0] = c.a;
             return;
@@ -176,29 +176,29 @@ std::vector<Color> Texture2D::GetPixels() const {
 }
 
 void Texture2D::GetPixels(std::vector<Color>& out) const {
-    out.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     size_t i = 0;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             out[i++] = GetPixel(x, y);
         }
     }
 }
 
 void Texture2D::SetPixels(std::span<const Color> colors) {
-    if (colors.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+    if (colors.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         throw std::invalid_argument("colors");
     }
     size_t i = 0;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             SetPixel(x, y, colors[i++]);
         }
     }
 }
 
-void Texture2D::Apply(bool updateMipmaps) {
-    updateMipmaps_ = updateMipmaps;
+void Texture2D::Apply(bool newUpdateMipmaps) {
+    updateMipmaps = newUpdateMipmaps;
     Changed();
 }
 
@@ -216,28 +216,28 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
         decoder.Reset();
         return false;
     }
-    pixels_.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
-    format_ = TextureFormat::RGB24;
-    updateMipmaps_ = true;
+    pixels.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    format = TextureFormat::RGB24;
+    updateMipmaps = true;
     Changed();
     return true;
 }
 
 size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
-    int width = 0;
-    int height = 0;
+    int newWidth = 0;
+    int newHeight = 0;
     int subsampling = 0;
     int colorspace = 0;
     const auto size = static_cast<unsigned long>(data.size());
-    if (tjDecompressHeader3(decoder.handle, data.data(), size, &width, &height, &subsampling, &colorspace) !=
-        0) {
+    if (tjDecompressHeader3(decoder.handle, data.data(), size, &newWidth, &newHeight, &subsampling,
+                            &colorspace) != 0) {
         return 0;
     }
     // The declared size is checked before any buffer is sized from it.
-    if (width < 1 || height < 1 || width > MAX_DECODE_SIZE || height > MAX_DECODE_SIZE) {
+    if (newWidth < 1 || newHeight < 1 || newWidth > MAX_DECODE_SIZE || newHeight > MAX_DECODE_SIZE) {
         return 0;
     }
-    const size_t bytes = ByteCount(width, height, TextureFormat::RGB24);
+    const size_t bytes = ByteCount(newWidth, newHeight, TextureFormat::RGB24);
     if (decoder.buffer.size() < bytes) {
         decoder.buffer.resize(bytes);
     }
@@ -245,13 +245,13 @@ size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     // keeps a hostile progressive file from costing unbounded time. Warnings (extraneous bytes, a missing
     // tail) still leave a complete picture, as image viewers show it.
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(decoder.handle, data.data(), size, decoder.buffer.data(), width, 0, height, TJPF_RGB,
-                      flags) != 0 &&
+    if (tjDecompress2(decoder.handle, data.data(), size, decoder.buffer.data(), newWidth, 0, newHeight,
+                      TJPF_RGB, flags) != 0 &&
         tjGetErrorCode(decoder.handle) != TJERR_WARNING) {
         return 0;
     }
-    width_ = width;
-    height_ = height;
+    width = newWidth;
+    height = newHeight;
     return bytes;
 }
 

@@ -37,20 +37,20 @@ public:
 
     std::string Name;
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    TextureFormat Format() const { return format_; }
-    bool HasMipmaps() const { return mipChain_; }
+    int Width() const { return width; }
+    int Height() const { return height; }
+    TextureFormat Format() const { return format; }
+    bool HasMipmaps() const { return mipChain; }
     // Levels a full chain has for the current size; 1 without mipmaps.
     int MipmapCount() const;
     // True for data textures (no sRGB decoding).
-    bool IsLinear() const { return linear_; }
+    bool IsLinear() const { return linear; }
 
-    TextureWrapMode GetWrapMode() const { return wrapMode_; }
+    TextureWrapMode GetWrapMode() const { return wrapMode; }
     void SetWrapMode(TextureWrapMode mode);
-    FilterMode GetFilterMode() const { return filterMode_; }
+    FilterMode GetFilterMode() const { return filterMode; }
     void SetFilterMode(FilterMode mode);
-    int GetAnisoLevel() const { return anisoLevel_; }
+    int GetAnisoLevel() const { return anisoLevel; }
     void SetAnisoLevel(int level);
 
     // New size, format and mip switch; pixels become transparent black. Throws like the constructor.
@@ -69,7 +69,7 @@ public:
 
     // Marks the pixels for upload; the backend rebuilds the mip chain when asked and the texture has one.
     void Apply(bool updateMipmaps = true);
-    bool MipmapsRequested() const { return updateMipmaps_; }
+    bool MipmapsRequested() const { return updateMipmaps; }
 
     // Decodes a JPEG image, taking its size and RGB24 format (the mip switch stays). Returns false and leaves
     // the texture unchanged for empty or non-JPEG data, an image wider or taller than MAX_DECODE_SIZE, or a
@@ -77,7 +77,7 @@ public:
     bool LoadImage(std::span<const uint8_t> data);
 
     // Tightly packed rows, bottom row first.
-    std::span<const uint8_t> RawData() const { return pixels_; }
+    std::span<const uint8_t> RawData() const { return pixels; }
 
     static int BytesPerPixel(TextureFormat format);
 
@@ -87,16 +87,16 @@ private:
     // (size untouched).
     size_t Decode(JpegDecoder& decoder, std::span<const uint8_t> data);
 
-    int width_;
-    int height_;
-    TextureFormat format_;
-    bool mipChain_;
-    bool linear_;
-    TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
-    FilterMode filterMode_ = FilterMode::Bilinear;
-    int anisoLevel_ = 1;
-    bool updateMipmaps_ = true;
-    std::vector<uint8_t> pixels_;
+    int width;
+    int height;
+    TextureFormat format;
+    bool mipChain;
+    bool linear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+    FilterMode filterMode = FilterMode::Bilinear;
+    int anisoLevel = 1;
+    bool updateMipmaps = true;
+    std::vector<uint8_t> pixels;
 };
 
 }  // namespace platform
