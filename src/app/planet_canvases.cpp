@@ -3,6 +3,7 @@
 #include "app/canvases/canvases.h"
 #include "app/canvases/message_box_canvas.h"
 #include "app/startup.h"
+#include "navigation/camera_movement.h"
 #include "services/network_monitor.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
@@ -11,22 +12,26 @@
 namespace planet {
 
 void BuildPlanetCanvases(platform::Scene& scene) {
-    BuildMenuCanvas(scene);
+    platform::SceneObject& menu = BuildMenuCanvas(scene);
     // Stored hidden: Startup shows it, and the dialog registers and hides itself at once.
     BuildMessageBoxCanvas(scene).SetActive(false);
     BuildLocationInfoCanvas(scene);
     BuildMovementCanvas(scene);
     platform::SceneObject& connection = BuildConnectionIssueCanvas(scene);
-    BuildBurgerMenuCanvas(scene);
+    platform::SceneObject& burger = BuildBurgerMenuCanvas(scene);
     BuildPoiListCanvas(scene);
     BuildVrControlsCanvas(scene);
-    BuildVrOptionsCanvas(scene);
+    platform::SceneObject& vrOptions = BuildVrOptionsCanvas(scene);
 
     for (platform::SceneObject& root : scene.RootObjects()) {
         if (auto* monitor = root.GetComponentInChildren<NetworkMonitor>(platform::Lookup::IncludeHidden)) {
             monitor->ConnectionIssueButton =
                 connection.GetComponentInChildren<platform::Button>(platform::Lookup::IncludeHidden);
-            break;
+        }
+        if (auto* camera = root.GetComponentInChildren<CameraMovement>(platform::Lookup::IncludeHidden)) {
+            camera->MenuCanvas = &menu;
+            camera->BurgerMenu = &burger;
+            camera->VrOptions = &vrOptions;
         }
     }
     scene.CreateObject("Startup").AddComponent<Startup>();

@@ -2,21 +2,31 @@
 
 #include "navigation/earth_movement.h"
 #include "navigation/location_service.h"
-#include "platform/core/log.h"
+#include "services/message_box.h"
+#include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/device/application.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
 #include "platform/math/rotation.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 
 #include <cmath>
+#include <vector>
 
 namespace planet {
 
 void CameraMovement::OnCreate() {
     UlvexEngine::OnCreate();
-    // The platform has no head-tracking component yet: the camera is oriented by LookAround alone, and
-    // the on-screen menu button gets its click handler once the UI buttons exist.
+    // The platform has no head-tracking component yet: the camera is oriented by LookAround alone.
+    if (platform::SceneObject* burger = BurgerMenu.Get()) {
+        if (auto* button =
+                burger->GetComponentInChildren<platform::Button>(platform::Lookup::IncludeHidden)) {
+            button->OnClick().AddListener([this] { ShowMenu(); });
+        }
+    }
 }
 
 void CameraMovement::OnUpdate() {
@@ -91,7 +101,40 @@ void CameraMovement::ShowOptions() {
 }
 
 void CameraMovement::ShowMenu() {
-    platform::Log::Info("Menu requested");
+    if (VrModeEnabled()) {
+        VrModeEnabled(false);
+    }
+    if (MenuVisible()) {
+        ShowExitApp();
+        return;
+    }
+    if (platform::SceneObject* menu = MenuCanvas.Get()) {
+        // The menu's own canvas is shown and every canvas under it hidden: no sub-menu stays open.
+        std::vector<platform::Canvas*> canvases;
+        menu->GetComponentsInChildren(canvases, platform::Lookup::IncludeHidden);
+        for (platform::Canvas* canvas : canvases) {
+            canvas->Owner().SetActive(canvas->Owner().Name() == menu->Name());
+        }
+    }
+    if (platform::SceneObject* options = VrOptions.Get()) {
+        options->SetActive(false);
+    }
+    if (platform::SceneObject* menu = MenuCanvas.Get()) {
+        menu->SetActive(true);
+    }
+    SetBurgerMenuShown(true);
+    MenuVisible(true);
+    PlanetRotationEnabled(false);
+}
+
+void CameraMovement::ShowExitApp() {
+    if (platform::Application::Platform() == platform::RuntimePlatform::IPhone) {
+        return;
+    }
+    MessageBox::ShowMessage(
+        "APPLICATION EXIT", "ARE YOU SURE YOU WANT TO EXIT?", "Yes",
+        [] { platform::Engine::Current().Quit(); }, "No", {}, {}, {}, {}, {}, false,
+        platform::TextAnchor::MiddleCenter);
 }
 
 void CameraMovement::SetBurgerMenuShown(bool shown) {

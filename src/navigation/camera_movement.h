@@ -49,8 +49,11 @@ public:
     void LookAround();
     // The VR options popup: hidden whenever it may not show.
     void ShowOptions();
-    // Calls the planet menu up (the menu button's click handler). For now it only logs.
+    // Calls the planet menu up, closing its sub-menus and leaving VR mode (the menu button's click handler);
+    // with the menu already up it asks whether to exit.
     void ShowMenu();
+    // "ARE YOU SURE YOU WANT TO EXIT?"; nothing on the iPhone.
+    void ShowExitApp();
 
 private:
     void SetBurgerMenuShown(bool shown);

@@ -138,7 +138,8 @@ TEST_F(StartupRun, WifiAndMobileOpensThePlanetSceneWithItsCanvasesSet) {
         {"LocationInfo", true},
         {"MovementCanvas", true},
         {"ConnectionIssue", true},
-        {"BurgerMenu", true},
+        // Shown by the scene's start; the camera hides the menu button while the planet menu is up.
+        {"BurgerMenu", false},
         {"ControlsWithoutButtonMenu", false},
         {"PoiList", false},
         {"VrOptions", false},

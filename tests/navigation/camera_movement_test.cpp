@@ -1,13 +1,19 @@
 #include "navigation/camera_movement.h"
 
 #include "navigation/navigation_test_support.h"
+#include "services/message_box_recorder.h"
 #include "platform/core/log.h"
+#include "platform/device/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,24 +163,86 @@ TEST_F(CameraScene, WaitingSpinShowsTheMenuButtonInPhoneModeOnly) {
     EXPECT_FALSE(menu.ActiveSelf());
 }
 
-TEST_F(CameraScene, BackKeyCallsTheMenuUp) {
-    std::vector<std::string> lines;
-    platform::Log::SetQuiet(true);
-    auto previous = platform::Log::SetListener(
-        [&](platform::LogLevel, std::string_view text) { lines.emplace_back(text); });
+// The menu canvas with a sub-menu canvas under it, the burger menu and the VR panel, as the scene has them.
+struct MenuCanvases {
+    platform::SceneObject* menu;
+    platform::SceneObject* subMenu;
+    platform::SceneObject* burger;
+    platform::SceneObject* vrOptions;
+};
+
+MenuCanvases AddMenus(platform::Engine& engine, CameraMovement& camera) {
+    MenuCanvases m{};
+    m.menu = &engine.CreateObject("SelectObjectMenu");
+    m.menu->AddComponent<platform::Canvas>();
+    m.subMenu = &engine.CreateObject("Details", m.menu);
+    m.subMenu->AddComponent<platform::Canvas>();
+    m.menu->SetActive(false);
+    m.burger = &engine.CreateObject("BurgerMenu");
+    m.vrOptions = &engine.CreateObject("VrOptions");
+    camera.MenuCanvas = m.menu;
+    camera.BurgerMenu = m.burger;
+    camera.VrOptions = m.vrOptions;
+    return m;
+}
+
+TEST_F(CameraScene, BackKeyCallsTheMenuUpWithItsSubMenusClosed) {
     BuildAfterApproach(R"({"frame": 15, "key": "Escape"})");
-    const auto menuLines = [&] {
-        int n = 0;
-        for (const std::string& line : lines) {
-            n += line == "Menu requested" ? 1 : 0;
-        }
-        return n;
-    };
-    EXPECT_EQ(menuLines(), 0);
+    const MenuCanvases m = AddMenus(engine, *camera);
+    UlvexEngine::PlanetRotationEnabled(true);
     engine.RunFrames(3);
-    EXPECT_EQ(menuLines(), 1);
-    platform::Log::SetListener(previous);
-    platform::Log::SetQuiet(false);
+    EXPECT_TRUE(m.menu->ActiveSelf());
+    EXPECT_FALSE(m.subMenu->ActiveSelf());
+    EXPECT_TRUE(m.burger->ActiveSelf());
+    EXPECT_FALSE(m.vrOptions->ActiveSelf());
+    EXPECT_TRUE(UlvexEngine::MenuVisible());
+    EXPECT_FALSE(UlvexEngine::PlanetRotationEnabled());
+}
+
+TEST_F(CameraScene, ASecondMenuKeyAsksWhetherToExitAndYesQuits) {
+    planet_testing::MessageBoxRecorder recorder;
+    Build(0.5);
+    AddMenus(engine, *camera);
+    camera->ShowMenu();
+    EXPECT_EQ(recorder.Requests().size(), 0u);
+    camera->ShowMenu();
+    ASSERT_EQ(recorder.Requests().size(), 1u);
+    const auto& request = recorder.Requests()[0];
+    EXPECT_EQ(request.title, "APPLICATION EXIT");
+    EXPECT_EQ(request.message, "ARE YOU SURE YOU WANT TO EXIT?");
+    EXPECT_EQ(request.buttonTexts, (std::array<std::string, 4>{"Yes", "No", "", ""}));
+    EXPECT_FALSE(request.buttonActions[1]);
+    ASSERT_TRUE(request.buttonActions[0]);
+    request.buttonActions[0]();
+    EXPECT_TRUE(engine.IsQuitting());
+    EXPECT_EQ(engine.ExitCode(), 0);
+}
+
+TEST_F(CameraScene, TheMenuKeyLeavesVrModeAndTheIPhoneAsksNothing) {
+    planet_testing::MessageBoxRecorder recorder;
+    Build(0.5);
+    AddMenus(engine, *camera);
+    UlvexEngine::VrModeEnabled(true);
+    camera->ShowMenu();
+    EXPECT_FALSE(UlvexEngine::VrModeEnabled());
+    platform::Application::SetPlatformOverride(platform::RuntimePlatform::IPhone);
+    camera->ShowMenu();
+    platform::Application::SetPlatformOverride(std::nullopt);
+    EXPECT_EQ(recorder.Requests().size(), 0u);
+}
+
+TEST_F(CameraScene, TheBurgerButtonCallsTheMenuUp) {
+    Build(0.5);
+    platform::SceneObject& cameraObject = engine.CreateObject("Second Camera");
+    cameraObject.SetActive(false);
+    auto& second = cameraObject.AddComponent<CameraMovement>();
+    const MenuCanvases m = AddMenus(engine, second);
+    platform::Button& button =
+        engine.CreateObject("BurgerMenuButton", m.burger).AddComponent<platform::Button>();
+    cameraObject.SetActive(true);
+    button.OnClick().Invoke();
+    EXPECT_TRUE(m.menu->ActiveSelf());
+    EXPECT_TRUE(UlvexEngine::MenuVisible());
 }
 
 }  // namespace
