@@ -140,4 +140,54 @@ TEST_F(GlUiPassTest, AnUnchangedFrameUploadsNothingAndBatchesStayFew) {
     EXPECT_EQ(pass.LastFrame().Uploads, 1);
 }
 
+// A world-space canvas 5 units ahead: red on its left half, blue on its right, seen by the camera whose
+// culling mask holds its layer.
+TEST_F(GlUiPassTest, WorldSpaceCanvasIsDrawnWhereItsTransformPutsIt) {
+    GL_TEST_REQUIRE_CONTEXT();
+    std::string error;
+    const std::string folder = std::string(PLANET_SOURCE_DIR) + "/assets/shaders";
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(folder, error);
+    ASSERT_NE(renderer, nullptr) << error;
+    GlFramebuffer target;
+    ASSERT_TRUE(target.Resize(gl_test::SIZE, gl_test::SIZE));
+    renderer->SetTarget(target.Id(), gl_test::SIZE, gl_test::SIZE);
+    renderer->AddPass(std::make_unique<GlUiPass>(engine));
+    engine.SetRenderHook([&](Engine& e) { renderer->RenderCameras(e); });
+    engine.SetUiHook([&](Engine& e) { renderer->RenderOverlay(e); });
+    Camera& camera = gl_test::AddCamera(engine, {0, 0, 0});
+    // The overlay canvas of the fixture stays out of the way.
+    engine.ActiveScene().Root(0).SetActive(false);
+
+    Canvas& canvas = MakeCanvas("VrOptions", {0, 0});
+    canvas.SetRenderMode(CanvasRenderMode::WorldSpace);
+    canvas.Owner().SetLayer(5);
+    canvas.Owner().GetComponent<RectTransform>()->SetSizeDelta({200, 200});
+    canvas.Owner().Transform().SetPosition({0, 0, 5});
+    canvas.Owner().Transform().SetLocalScale(glm::vec3(0.01f));
+    SceneObject& left = Place(canvas.Owner(), "Left", {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    left.AddComponent<Image>().SetColor(Color(1, 0, 0, 1));
+    SceneObject& right = Place(canvas.Owner(), "Right", {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    right.AddComponent<Image>().SetColor(Color(0, 0, 1, 1));
+
+    std::vector<uint8_t> rgb;
+    auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * gl_test::SIZE + static_cast<size_t>(x)) * 3;
+        return gl_test::Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+    };
+    engine.RunFrame();
+    renderer->ReadPixels(rgb);
+    // 2 units wide at 5 units with a 40-degree field: about 55% of the picture, centred.
+    const int mid = gl_test::SIZE / 2;
+    EXPECT_GT(at(mid - 15, mid).r, 240);
+    EXPECT_LT(at(mid - 15, mid).b, 10);
+    EXPECT_GT(at(mid + 15, mid).b, 240);
+    EXPECT_LT(at(mid + 15, mid).r, 10);
+    EXPECT_EQ(at(5, mid).r + at(5, mid).b, 0);
+    EXPECT_EQ(at(mid, 5).r + at(mid, 5).b, 0);
+    camera.SetCullingMask(~(1u << 5));
+    engine.RunFrame();
+    renderer->ReadPixels(rgb);
+    EXPECT_EQ(at(mid - 15, mid).r, 0);
+}
+
 }  // namespace

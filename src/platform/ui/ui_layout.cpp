@@ -76,7 +76,8 @@ public:
             childClip = clip != nullptr ? Intersect(drawRect, *clip) : drawRect;
             nextClip = &childClip;
         }
-        const glm::vec2 origin = rect.Center();
+        // The canvas's own transform sits at its pivot, the origin of the canvas plane.
+        const glm::vec2 origin = &object == &canvas.Owner() ? glm::vec2(0.0f) : rect.Center();
         if (group != nullptr) {
             VisitStack(object, *group, rect, nextClip, origin);
             return;
@@ -134,9 +135,9 @@ private:
             rt->canvas = &canvas;
             rt->layoutStamp = State().stamp;
         }
-        // On a world-space canvas an object's transform sits at its rect's centre, so colliders and anything
-        // else placed by transforms line up with what is drawn.
-        if (world && object.GetComponent<Canvas>() == nullptr) {
+        // On a world-space canvas a UI object's transform sits at its rect's centre, so colliders and anything
+        // else placed by transforms line up with what is drawn. Objects without a rect keep their own place.
+        if (world && rt != nullptr && object.GetComponent<Canvas>() == nullptr) {
             const glm::vec2 c = rect.Center() - parentOrigin;
             const glm::vec3 local(c.x, c.y, 0.0f);
             if (object.Transform().LocalPosition() != local) {
