@@ -135,8 +135,9 @@ private:
             rt->canvas = &canvas;
             rt->layoutStamp = State().stamp;
         }
-        // On a world-space canvas a UI object's transform sits at its rect's centre, so colliders and anything
-        // else placed by transforms line up with what is drawn. Objects without a rect keep their own place.
+        // On a world-space canvas a UI object's transform sits at its rect's centre, so colliders and
+        // anything else placed by transforms line up with what is drawn. Objects without a rect keep their
+        // own place.
         if (world && rt != nullptr && object.GetComponent<Canvas>() == nullptr) {
             const glm::vec2 c = rect.Center() - parentOrigin;
             const glm::vec3 local(c.x, c.y, 0.0f);
