@@ -2,6 +2,7 @@
 // 1280x720, and the upload of one 256x256 texture tile.
 
 #include "platform/core/engine.h"
+#include "platform/device/screen.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/host/headless_host.h"
 #include "platform/render/camera.h"
@@ -52,7 +53,7 @@ Gl& Shared() {
         g.renderer = platform::GlRenderer::Create(folder, g.error);
         if (g.renderer) {
             g.renderer->SetTarget(g.host->Framebuffer(), WIDTH, HEIGHT);
-            platform::Camera::SetTargetSize(WIDTH, HEIGHT);
+            platform::Screen::SetSize(WIDTH, HEIGHT);
         }
         return g;
     }();

@@ -9,7 +9,6 @@
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/gl_ui_pass.h"
 #include "platform/host/headless_host.h"
-#include "platform/render/camera.h"
 #include "platform/render/shader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -82,7 +81,6 @@ struct Scene {
             return false;
         }
         renderer->SetTarget(host->Framebuffer(), WIDTH, HEIGHT);
-        Camera::SetTargetSize(WIDTH, HEIGHT);
         Screen::SetSize(WIDTH, HEIGHT);
         engine = std::make_unique<Engine>();
         engine->SetFixedDeltaTime(1.0 / 60.0);

@@ -19,7 +19,6 @@
 #include "platform/host/headless_host.h"
 #include "platform/io/http_request.h"
 #include "platform/io/paths.h"
-#include "platform/render/camera.h"
 #include "platform/render/shader.h"
 #include "platform/ui/button.h"
 
@@ -223,7 +222,6 @@ void Build(Viewer& r) {
     }
     r.renderer->SetTarget(r.host->Framebuffer(), WIDTH, HEIGHT);
     platform::Screen::SetSize(WIDTH, HEIGHT);
-    platform::Camera::SetTargetSize(WIDTH, HEIGHT);
 
     PlanetSceneOptions options;
     options.configPath = WritePlanets(r).string();

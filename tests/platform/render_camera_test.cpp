@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
+#include "platform/device/screen.h"
 #include "platform/math/rotation.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 using platform::Camera;
 using platform::Engine;
 using platform::SceneObject;
+using platform::Screen;
 
 namespace {
 
@@ -71,16 +73,17 @@ TEST(Camera, ProjectionMapsClipPlanesToDepthRange) {
     EXPECT_NEAR(ndc({20.0f, 0.0f, -10.0f}).x, 1.0f, 1e-5f);
 }
 
-TEST(Camera, AspectFollowsTheTargetUntilSet) {
+TEST(Camera, AspectFollowsTheScreenUntilSet) {
     Engine engine;
     Camera& camera = engine.CreateObject("Camera").AddComponent<Camera>();
-    Camera::SetTargetSize(1000, 500);
+    Screen::SetSize(1000, 500);
     EXPECT_FLOAT_EQ(camera.Aspect(), 2.0f);
     camera.SetAspect(0.5f);
-    Camera::SetTargetSize(640, 480);
+    Screen::SetSize(640, 480);
     EXPECT_FLOAT_EQ(camera.Aspect(), 0.5f);
     camera.ResetAspect();
     EXPECT_FLOAT_EQ(camera.Aspect(), 640.0f / 480.0f);
+    Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
 }
 
 TEST(Camera, MainIsTheFirstActiveEnabledTaggedCamera) {

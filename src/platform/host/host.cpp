@@ -19,7 +19,6 @@
 #include "platform/io/paths.h"
 #include "platform/io/png_file.h"
 #include "platform/io/reachability.h"
-#include "platform/render/camera.h"
 #include "platform/render/shader.h"
 #include "platform/report/report.h"
 #include "platform/ui/event_system.h"
@@ -71,13 +70,11 @@ std::string Configure(const HostOptions& o) {
         UtcClock::SetFixed(seconds);
     }
     Screen::SetSize(o.width, o.height);
-    Camera::SetTargetSize(o.width, o.height);
     return {};
 }
 
 void SetScreenSize(int width, int height) {
     Screen::SetSize(width, height);
-    Camera::SetTargetSize(width, height);
 }
 
 // Writes the target's last frame; false (logged) when that fails.

@@ -1,17 +1,17 @@
 #include "platform/render/camera.h"
 
 #include "platform/core/scene_object.h"
+#include "platform/device/screen.h"
 #include "platform/math/matrix.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
-
-int targetWidth = 1280;
-int targetHeight = 720;
 
 template <typename T>
 bool Assign(T& field, const T& value) {
@@ -36,19 +36,6 @@ Camera* Camera::Main() {
     return nullptr;
 }
 
-void Camera::SetTargetSize(int width, int height) {
-    targetWidth = width > 0 ? width : 1;
-    targetHeight = height > 0 ? height : 1;
-}
-
-int Camera::TargetWidth() {
-    return targetWidth;
-}
-
-int Camera::TargetHeight() {
-    return targetHeight;
-}
-
 void Camera::SetFieldOfView(float degrees) {
     if (Assign(fieldOfView, degrees)) {
         ++version;
@@ -71,7 +58,8 @@ float Camera::Aspect() const {
     if (aspect > 0.0f) {
         return aspect;
     }
-    return static_cast<float>(targetWidth) / static_cast<float>(targetHeight);
+    return static_cast<float>(std::max(Screen::Width(), 1)) /
+           static_cast<float>(std::max(Screen::Height(), 1));
 }
 
 void Camera::SetAspect(float newAspect) {

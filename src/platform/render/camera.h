@@ -28,12 +28,6 @@ public:
     // Every live camera in creation order, enabled or not; the renderer filters and orders by Depth.
     using Registered<Camera>::All;
 
-    // Size in pixels of the screen, which Aspect() and ProjectionMatrix() follow; the host sets it when the
-    // window changes. The renderer does not read it: it projects into each viewport with that one's aspect.
-    static void SetTargetSize(int width, int height);
-    static int TargetWidth();
-    static int TargetHeight();
-
     // Vertical, degrees.
     float FieldOfView() const { return fieldOfView; }
     void SetFieldOfView(float degrees);
@@ -41,10 +35,11 @@ public:
     void SetNearClipPlane(float distance);
     float FarClipPlane() const { return farClip; }
     void SetFarClipPlane(float distance);
-    // Width over height: set explicitly, or following the target size.
+    // Width over height: set explicitly, or following the screen. The renderer projects a camera without
+    // one of its own with the aspect of the viewport it draws into.
     float Aspect() const;
     void SetAspect(float aspect);
-    // Follows the target size again.
+    // Follows the screen again.
     void ResetAspect();
 
     // Cameras render in increasing depth.
@@ -76,7 +71,7 @@ private:
     float fieldOfView = 60.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
-    float aspect = 0.0f;  // 0: follow the target size
+    float aspect = 0.0f;  // 0: follow the screen or the viewport
     float depth = 0.0f;
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor = Color::Black();
