@@ -7,5 +7,6 @@ int RunInspect(int argc, char** argv);
 int RunNoiseTexture(int argc, char** argv);
 int RunBake(int argc, char** argv);
 int RunServe(int argc, char** argv);
+int RunPicture(int argc, char** argv);
 
 }  // namespace tiles

@@ -21,6 +21,8 @@ const Command COMMANDS[] = {
     {"serve", tiles::RunServe,
      "serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n"
      "       [--max-per-client 512]"},
+    {"picture", tiles::RunPicture,
+     "picture --planet earth|moon|mars --out FILE.png [--sources DIR] [--size 256] [--lat DEG] [--lon DEG]"},
 };
 
 void PrintUsage(std::FILE* out) {
