@@ -216,8 +216,9 @@ void EventSystem::Update(Engine& engine) {
 Graphic* EventSystem::Raycast(glm::vec2 screenPoint) {
     const auto& hits = UiLayout::HitTargets();
     for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-        if (it->Visible.Contains(screenPoint) && it->Target->Owner().ActiveInHierarchy()) {
-            return it->Target;
+        Graphic* target = it->Target.Get();
+        if (target != nullptr && it->Visible.Contains(screenPoint) && target->Owner().ActiveInHierarchy()) {
+            return target;
         }
     }
     return nullptr;

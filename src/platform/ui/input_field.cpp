@@ -141,6 +141,9 @@ void InputField::Refresh() {
     }
     shown->SetWrapping(false);
     shown->SetClipToRect(true);
+    // The caret follows the end of the text, which only a left-aligned line keeps in one place.
+    const int row = static_cast<int>(shown->Alignment()) / 3;
+    shown->SetAlignment(static_cast<TextAnchor>(row * 3));
     // Long text slides left so its end, where the caret sits, stays inside the field.
     const RectTransform* rt = shown->Owner().GetComponent<RectTransform>();
     const float room = rt != nullptr ? rt->CanvasRect().w - CARET_WIDTH : 0.0f;

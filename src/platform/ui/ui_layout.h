@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/handle.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
 
 #include <vector>
@@ -8,7 +10,6 @@ namespace platform {
 
 class Canvas;
 class Engine;
-class Graphic;
 class SceneObject;
 
 // The layout of every shown canvas root of the engine's scenes (the active scene, then the kept one): rects
@@ -18,7 +19,8 @@ class SceneObject;
 class UiLayout {
 public:
     struct HitTarget {
-        Graphic* Target = nullptr;
+        // Reads as none once the graphic is destroyed.
+        Handle<Graphic> Target;
         // Screen pixels.
         Rect ScreenRect;
         // Where a scroll list's viewport cuts the target; equal to ScreenRect when nothing does.
