@@ -98,7 +98,8 @@ int CountSectors(const M2Sector* s) {
     if (s == nullptr) {
         return 0;
     }
-    return 1 + CountSectors(s->c0) + CountSectors(s->c1) + CountSectors(s->c2) + CountSectors(s->c3);
+    return 1 + CountSectors(s->children[0]) + CountSectors(s->children[1]) + CountSectors(s->children[2]) +
+           CountSectors(s->children[3]);
 }
 
 // The planet scene: a main camera 280 km above a place on side 5, one model, the tree settled.

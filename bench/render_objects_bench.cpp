@@ -76,8 +76,9 @@ struct World {
     ~World() { M2ObjectCache::Reset(); }
 
     M2Object* Alloc(int lod, int x, int y, CloudsphereVariant* clouds = nullptr) {
-        return M2ObjectCache::AllocSectorObject(0, lod, x, y, &meshSource, &source, nullptr, &rootSet, shader,
-                                                cshader, clouds);
+        return M2ObjectCache::AllocSectorObject(
+            SectorKey{0, lod, x, y}, M2SectorSources{&meshSource, &source, shader, cshader, clouds}, nullptr,
+            &rootSet);
     }
 };
 
@@ -154,15 +155,15 @@ void BM_CloudLightUpdate(benchmark::State& state) {
             M2Sector& grandchild = sectors[static_cast<size_t>(5 + 4 * i + j)];
             grandchild.sectorObject = w.Alloc(2, 2 * (i % 2) + j % 2, 2 * (i / 2) + j / 2, &clouds);
         }
-        child.c0 = &sectors[static_cast<size_t>(5 + 4 * i)];
-        child.c1 = &sectors[static_cast<size_t>(6 + 4 * i)];
-        child.c2 = &sectors[static_cast<size_t>(7 + 4 * i)];
-        child.c3 = &sectors[static_cast<size_t>(8 + 4 * i)];
+        child.children[0] = &sectors[static_cast<size_t>(5 + 4 * i)];
+        child.children[1] = &sectors[static_cast<size_t>(6 + 4 * i)];
+        child.children[2] = &sectors[static_cast<size_t>(7 + 4 * i)];
+        child.children[3] = &sectors[static_cast<size_t>(8 + 4 * i)];
     }
-    sectors[0].c0 = &sectors[1];
-    sectors[0].c1 = &sectors[2];
-    sectors[0].c2 = &sectors[3];
-    sectors[0].c3 = &sectors[4];
+    sectors[0].children[0] = &sectors[1];
+    sectors[0].children[1] = &sectors[2];
+    sectors[0].children[2] = &sectors[3];
+    sectors[0].children[3] = &sectors[4];
     model.rootSectors.emplace();
     model.rootSectors->fill(nullptr);
     (*model.rootSectors)[0] = &sectors[0];

@@ -261,13 +261,13 @@ void CountTree(const M2Sector* s, TreeCount& count) {
         return;
     }
     if (s->textures != nullptr) {
-        count.deepestSet = std::max(count.deepestSet, s->lod);
+        count.deepestSet = std::max(count.deepestSet, s->key.lod);
     }
     if (!s->IsSplit()) {
         ++count.drawn;
         return;
     }
-    for (const M2Sector* child : {s->c0, s->c1, s->c2, s->c3}) {
+    for (const M2Sector* child : {s->children[0], s->children[1], s->children[2], s->children[3]}) {
         CountTree(child, count);
     }
 }

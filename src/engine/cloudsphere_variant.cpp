@@ -88,8 +88,8 @@ void VisitObjects(M2Sector& sector, F& visit) {
     if (sector.sectorObject != nullptr) {
         visit(*sector.sectorObject);
     }
-    for (int i = 0; i < 4; ++i) {
-        if (M2Sector* child = sector.Child(i)) {
+    for (M2Sector* child : sector.children) {
+        if (child != nullptr) {
             VisitObjects(*child, visit);
         }
     }

@@ -182,13 +182,13 @@ void M2Model::LoadRoots() {
         }
     }
     M2TextureSource::maxCreatePerFrame = ROOTS_CREATE_PER_FRAME;
-    CloudsphereVariant* clouds = cloudsphere2.Get();
+    const M2SectorSources sources{meshSource.get(), textureSource.get(), shader, cshader, cloudsphere2.Get()};
     bool allLoaded = true;
     for (int side = 0; side < 6; ++side) {
+        const SectorKey key{side, 0, 0, 0};
         M2Sector*& root = (*rootSectors)[static_cast<size_t>(side)];
         if (root == nullptr) {
-            root = M2SectorCache::AllocSector(side, side, 0, 0, 0, nullptr, meshSource.get(),
-                                              textureSource.get(), shader, cshader, clouds);
+            root = M2SectorCache::AllocSector(side, key, nullptr, sources);
         }
         M2Textures*& rootSet = rootTextures[static_cast<size_t>(side)];
         if (rootSet != nullptr) {
@@ -201,8 +201,7 @@ void M2Model::LoadRoots() {
             continue;
         }
         rootSet = t;
-        root->sectorObject = M2ObjectCache::AllocSectorObject(
-            side, 0, 0, 0, meshSource.get(), textureSource.get(), t, t, shader, cshader, clouds);
+        root->sectorObject = M2ObjectCache::AllocSectorObject(key, sources, t, t);
         root->textures = t;
         root->SetActive(true, &Owner(), Renderers());
     }

@@ -23,20 +23,18 @@ void CheckTaken(const M2Object& obj) {
 
 }  // namespace
 
-M2Object* M2ObjectCache::AllocSectorObject(int side, int lod, int lodx, int lody, M2MeshSource* meshSource,
-                                           M2TextureSource* textureSource, M2Textures* textures,
-                                           M2Textures* useTextures, platform::Shader* shader,
-                                           platform::Shader* cshader, CloudsphereVariant* cloudsphere) {
+M2Object* M2ObjectCache::AllocSectorObject(const SectorKey& key, const M2SectorSources& sources,
+                                           M2Textures* textures, M2Textures* useTextures) {
     for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
         M2Object* obj = *it;
-        if (!obj->Compare(side, lod, lodx, lody, meshSource)) {
+        if (!obj->Compare(key.side, key.lod, key.lodx, key.lody, sources.meshSource)) {
             continue;
         }
         CheckTaken(*obj);
         freeCache.erase(it);
-        obj->textureSource = textureSource;
+        obj->textureSource = sources.textureSource;
         obj->textures = textures;
-        obj->shader = shader;
+        obj->shader = sources.shader;
         obj->cached = false;
         if (!obj->gameObject) {
             // Its scene objects went with their scene: build them again around the kept meshes.
@@ -50,7 +48,7 @@ M2Object* M2ObjectCache::AllocSectorObject(int side, int lod, int lodx, int lody
     }
 
     M2Object* obj = nullptr;
-    if (freeCache.size() >= 101) {
+    if (freeCache.size() >= RECYCLE_COUNT) {
         obj = freeCache.front();
         CheckTaken(*obj);
         freeCache.erase(freeCache.begin());
@@ -59,7 +57,8 @@ M2Object* M2ObjectCache::AllocSectorObject(int side, int lod, int lodx, int lody
         allCache.push_back(std::make_unique<M2Object>());
         obj = allCache.back().get();
     }
-    obj->SetParams(side, lod, lodx, lody, meshSource, textureSource, shader, cshader, cloudsphere);
+    obj->SetParams(key.side, key.lod, key.lodx, key.lody, sources.meshSource, sources.textureSource,
+                   sources.shader, sources.cshader, sources.cloudsphere);
     obj->CreateObject(textures, useTextures);
     return obj;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/sector_key.h"
 #include "engine/m2_object.h"
+#include "engine/m2_sector_sources.h"
 
 #include <memory>
 #include <vector>
@@ -12,15 +14,16 @@ namespace planet {
 // free.
 class M2ObjectCache {
 public:
+    // Once the free list holds this many objects, allocation recycles the oldest instead of constructing.
+    static constexpr size_t RECYCLE_COUNT = 101;
+
     // Free objects in the order they were freed; every one has cached set.
     static inline std::vector<M2Object*> freeCache;
     // Every object ever constructed. Owns them for the whole run.
     static inline std::vector<std::unique_ptr<M2Object>> allCache;
 
-    static M2Object* AllocSectorObject(int side, int lod, int lodx, int lody, M2MeshSource* meshSource,
-                                       M2TextureSource* textureSource, M2Textures* textures,
-                                       M2Textures* useTextures, platform::Shader* shader,
-                                       platform::Shader* cshader, CloudsphereVariant* cloudsphere);
+    static M2Object* AllocSectorObject(const SectorKey& key, const M2SectorSources& sources,
+                                       M2Textures* textures, M2Textures* useTextures);
     // The object must be inactive; its scene objects stay where they are, hidden.
     static void FreeSectorObject(M2Object* sectorObject);
 

@@ -36,62 +36,65 @@ const SectorFileItem& SlotOwner(const M2Sector* parent, const SectorFileCache& f
 
 M2Sector::M2Sector() : id(M2Sequence::Next()) {}
 
-M2Sector* M2Sector::Child(int index) const {
-    switch (index) {
-        case 0:
-            return c0;
-        case 1:
-            return c1;
-        case 2:
-            return c2;
-        default:
-            return c3;
-    }
+M2SectorSources M2Sector::Sources() const {
+    return {meshSource, textureSource, shader, cshader, cloudsphere};
 }
 
-bool M2Sector::Compare(int s, int l, int x, int y, const M2MeshSource* mesh,
-                       const M2TextureSource* source) const {
-    return side == s && lod == l && lodx == x && lody == y && meshSource == mesh && textureSource == source;
+SectorKey M2Sector::ChildKey(int index) const {
+    return {key.side, key.lod + 1, 2 * key.lodx + index % 2, 2 * key.lody + index / 2};
+}
+
+bool M2Sector::Compare(const SectorKey& k, const M2MeshSource* mesh, const M2TextureSource* source) const {
+    return key == k && meshSource == mesh && textureSource == source;
 }
 
 bool M2Sector::TexturesAllowed() const {
-    return textureSource != nullptr && textureSource->HasLod(lod);
+    return textureSource != nullptr && textureSource->HasLod(key.lod);
 }
 
-void M2Sector::SetLabel() {
-    // Formatted into a stack buffer: the label's string keeps its capacity, so re-targeting does not
-    // allocate.
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "side%d_lod%d_x%d_y%d", side, lod, lodx, lody);
-    fileCacheItem.name.assign(buffer);
+M2Textures* M2Sector::AllocOwnTextures(bool onlyFromCache) {
+    return M2TexturesCache::AllocTextures(key.side, key.lod, key.lodx, key.lody, textureSource,
+                                          &fileCacheItem, onlyFromCache);
 }
 
-void M2Sector::InitSector(int ichild_, int side_, int lod_, int lodx_, int lody_, M2Sector* parent_,
-                          M2MeshSource* meshSource_, M2TextureSource* textureSource_,
-                          platform::Shader* shader_, platform::Shader* cshader_,
-                          CloudsphereVariant* cloudsphere_) {
-    if (sectorObject != nullptr) {
-        Fail("Internal Error (sector object should be null)");
-    }
-    ichild = ichild_;
-    side = side_;
-    lod = lod_;
-    lodx = lodx_;
-    lody = lody_;
-    SetLabel();
-    meshSource = meshSource_;
-    textureSource = textureSource_;
-    shader = shader_;
-    cshader = cshader_;
-    cloudsphere = cloudsphere_;
-    parent = parent_;
-    meshSource->CreateSectorCorners(corners, side, lod, lodx, lody);
+bool M2Sector::AllChildren(bool M2Sector::*flag) const {
+    return std::all_of(children.begin(), children.end(),
+                       [flag](const M2Sector* child) { return child->*flag; });
+}
+
+void M2Sector::ClearHints() {
     hintMerge = false;
     hintSplit = false;
     hintInvisible = false;
     hintWasMerged = false;
     hintCovered = false;
     hintCoveredChildren = false;
+}
+
+void M2Sector::SetLabel() {
+    // Formatted into a stack buffer: the label's string keeps its capacity, so re-targeting does not
+    // allocate.
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "side%d_lod%d_x%d_y%d", key.side, key.lod, key.lodx, key.lody);
+    fileCacheItem.name.assign(buffer);
+}
+
+void M2Sector::InitSector(int ichild_, const SectorKey& key_, M2Sector* parent_,
+                          const M2SectorSources& sources) {
+    if (sectorObject != nullptr) {
+        Fail("Internal Error (sector object should be null)");
+    }
+    ichild = ichild_;
+    key = key_;
+    SetLabel();
+    meshSource = sources.meshSource;
+    textureSource = sources.textureSource;
+    shader = sources.shader;
+    cshader = sources.cshader;
+    cloudsphere = sources.cloudsphere;
+    parent = parent_;
+    meshSource->CreateSectorCorners(corners, key.side, key.lod, key.lodx, key.lody);
+    ClearHints();
     ReadRecord();
 }
 
@@ -134,40 +137,33 @@ void M2Sector::ReInitSector(M2Sector* parent_, M2MeshSource* meshSource_, M2Text
     meshSource = meshSource_;
     textureSource = textureSource_;
     parent = parent_;
-    hintMerge = false;
-    hintSplit = false;
-    hintInvisible = false;
-    hintWasMerged = false;
-    hintCovered = false;
-    hintCoveredChildren = false;
+    ClearHints();
 }
 
 void M2Sector::ClearSector() {
     if (IsSplit()) {
-        M2SectorCache::FreeSector(c0);
-        M2SectorCache::FreeSector(c1);
-        M2SectorCache::FreeSector(c2);
-        M2SectorCache::FreeSector(c3);
-        c0 = c1 = c2 = c3 = nullptr;
+        for (M2Sector* child : children) {
+            M2SectorCache::FreeSector(child);
+        }
+        children.fill(nullptr);
     }
     if (sectorObject != nullptr) {
         M2ObjectCache::FreeSectorObject(sectorObject);
         sectorObject = nullptr;
     }
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "CLR SEC : side%d_lod%d_x%d_y%d had tex id: %d", side, lod, lodx,
-                  lody, textures != nullptr ? textures->id : -1);
+    std::snprintf(buffer, sizeof buffer, "CLR SEC : side%d_lod%d_x%d_y%d had tex id: %d", key.side, key.lod,
+                  key.lodx, key.lody, textures != nullptr ? textures->id : -1);
     fileCacheItem.name.assign(buffer);
     if (textures != nullptr) {
         M2TexturesCache::FreeTextures(textures);
         textures = nullptr;
     }
     parent = nullptr;
-    hintCovered = false;
-    hintMerge = false;
-    hintSplit = false;
-    hintInvisible = false;
-    hintWasMerged = false;
+    // hintCoveredChildren is informational and stays as it was.
+    const bool coveredChildren = hintCoveredChildren;
+    ClearHints();
+    hintCoveredChildren = coveredChildren;
 }
 
 float M2Sector::ScreenSize(const glm::vec3& a, const glm::vec3& b, float tan) {
@@ -179,23 +175,17 @@ float M2Sector::ScreenSize(const glm::vec3& a, const glm::vec3& b, float tan) {
 }
 
 void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, float _dist) {
-    hintMerge = false;
-    hintSplit = false;
-    hintInvisible = false;
-    hintWasMerged = false;
-    hintCovered = false;
-    hintCoveredChildren = false;
+    ClearHints();
     hintLineColor = platform::Color::White();
 
     const bool split = IsSplit();
     if (split) {
         const float childDist = _dist * 0.5f;
-        c0->UpdateHints(pplane, view, childDist);
-        c1->UpdateHints(pplane, view, childDist);
-        c2->UpdateHints(pplane, view, childDist);
-        c3->UpdateHints(pplane, view, childDist);
+        for (M2Sector* child : children) {
+            child->UpdateHints(pplane, view, childDist);
+        }
         // A split sector is only judged itself when all its children are out of sight.
-        if (!(c0->hintInvisible && c1->hintInvisible && c2->hintInvisible && c3->hintInvisible)) {
+        if (!AllChildren(&M2Sector::hintInvisible)) {
             return;
         }
     }
@@ -224,7 +214,7 @@ void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, fl
         }
     }
     // Roots are never dropped at the horizon: a face always reaches around to the visible side.
-    if (!hintInvisible && lod >= 1) {
+    if (!hintInvisible && key.lod >= 1) {
         const auto beyond = [&pplane, _dist](const glm::vec3& p) {
             return pplane.GetDistanceToPoint(p) <= _dist;
         };
@@ -249,25 +239,23 @@ void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, fl
     }
 
     if (split && hintInvisible) {
-        c0->hintMerge = true;
-        c1->hintMerge = true;
-        c2->hintMerge = true;
-        c3->hintMerge = true;
+        for (M2Sector* child : children) {
+            child->hintMerge = true;
+        }
     }
 }
 
 bool M2Sector::UpdateSectors(platform::SceneObject* parentObject, M2RendererList& renderers) {
     bool changed = false;
     if (IsSplit()) {
-        changed |= c0->UpdateSectors(parentObject, renderers);
-        changed |= c1->UpdateSectors(parentObject, renderers);
-        changed |= c2->UpdateSectors(parentObject, renderers);
-        changed |= c3->UpdateSectors(parentObject, renderers);
+        for (M2Sector* child : children) {
+            changed |= child->UpdateSectors(parentObject, renderers);
+        }
     }
     if (hintSplit && !hintInvisible) {
         SplitSector();
         changed = true;
-    } else if (IsSplit() && c0->hintMerge && c1->hintMerge && c2->hintMerge && c3->hintMerge) {
+    } else if (IsSplit() && AllChildren(&M2Sector::hintMerge)) {
         changed |= MergeSectorChilds(parentObject, renderers);
     }
     return changed;
@@ -277,17 +265,10 @@ void M2Sector::SplitSector() {
     if (IsSplit()) {
         Fail("Internal Error (sector already splitted)");
     }
-    const int childLod = lod + 1;
-    const int x = 2 * lodx;
-    const int y = 2 * lody;
-    c0 = M2SectorCache::AllocSector(0, side, childLod, x, y, this, meshSource, textureSource, shader, cshader,
-                                    cloudsphere);
-    c1 = M2SectorCache::AllocSector(1, side, childLod, x + 1, y, this, meshSource, textureSource, shader,
-                                    cshader, cloudsphere);
-    c2 = M2SectorCache::AllocSector(2, side, childLod, x, y + 1, this, meshSource, textureSource, shader,
-                                    cshader, cloudsphere);
-    c3 = M2SectorCache::AllocSector(3, side, childLod, x + 1, y + 1, this, meshSource, textureSource, shader,
-                                    cshader, cloudsphere);
+    const M2SectorSources sources = Sources();
+    for (int i = 0; i < 4; ++i) {
+        children[static_cast<size_t>(i)] = M2SectorCache::AllocSector(i, ChildKey(i), this, sources);
+    }
 }
 
 bool M2Sector::MergeSectorChilds(platform::SceneObject* parentObject, M2RendererList& renderers) {
@@ -297,30 +278,28 @@ bool M2Sector::MergeSectorChilds(platform::SceneObject* parentObject, M2Renderer
     }
     // A visible sector is never merged before its own textures are ready.
     if (!hintInvisible && textures == nullptr && TexturesAllowed()) {
-        textures =
-            M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem, false);
+        textures = AllocOwnTextures(false);
         if (textures == nullptr) {
             return false;
         }
     }
-    for (M2Sector* child : {c0, c1, c2, c3}) {
+    for (M2Sector* child : children) {
         child->SetActive(false, nullptr, renderers);
     }
-    for (M2Sector* child : {c0, c1, c2, c3}) {
+    for (M2Sector* child : children) {
         M2SectorCache::FreeSector(child);
     }
-    c0 = c1 = c2 = c3 = nullptr;
+    children.fill(nullptr);
     hintWasMerged = true;
     return true;
 }
 
 void M2Sector::UpdateTextures() {
     if (IsSplit()) {
-        c0->UpdateTextures();
-        c1->UpdateTextures();
-        c2->UpdateTextures();
-        c3->UpdateTextures();
-        if (c0->hintCovered && c1->hintCovered && c2->hintCovered && c3->hintCovered) {
+        for (M2Sector* child : children) {
+            child->UpdateTextures();
+        }
+        if (AllChildren(&M2Sector::hintCovered)) {
             hintCoveredChildren = true;
             hintCovered = true;
             return;
@@ -330,15 +309,13 @@ void M2Sector::UpdateTextures() {
             hintCovered = true;
         } else if (TexturesAllowed()) {
             // While the children can own sets, a split sector only takes its set back from the history.
-            const bool onlyFromCache = textureSource->HasLod(lod + 1);
-            textures = M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem,
-                                                      onlyFromCache);
+            textures = AllocOwnTextures(textureSource->HasLod(key.lod + 1));
             hintCovered = textures != nullptr;
         }
         return;
     }
     if (hintInvisible) {
-        if (lod > 0 && textures != nullptr) {
+        if (key.lod > 0 && textures != nullptr) {
             M2TexturesCache::FreeTextures(textures);
             textures = nullptr;
         }
@@ -348,8 +325,7 @@ void M2Sector::UpdateTextures() {
     if (textures != nullptr) {
         hintCovered = true;
     } else if (TexturesAllowed()) {
-        textures =
-            M2TexturesCache::AllocTextures(side, lod, lodx, lody, textureSource, &fileCacheItem, false);
+        textures = AllocOwnTextures(false);
         hintCovered = textures != nullptr;
     }
 }
@@ -384,17 +360,16 @@ bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentOb
                 changed = true;
             }
             // Roots keep their object, hidden, for the whole run.
-            if (lod > 0) {
+            if (key.lod > 0) {
                 M2ObjectCache::FreeSectorObject(sectorObject);
                 sectorObject = nullptr;
             }
         }
         OfferRefreshCandidate(sectorObject, used);
         if (IsSplit()) {
-            changed |= c0->UpdateObjects(view, parentObject, used, renderers, wireframe);
-            changed |= c1->UpdateObjects(view, parentObject, used, renderers, wireframe);
-            changed |= c2->UpdateObjects(view, parentObject, used, renderers, wireframe);
-            changed |= c3->UpdateObjects(view, parentObject, used, renderers, wireframe);
+            for (M2Sector* child : children) {
+                changed |= child->UpdateObjects(view, parentObject, used, renderers, wireframe);
+            }
         }
         return changed;
     }
@@ -413,8 +388,7 @@ bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentOb
             changed = true;
         }
     } else {
-        sectorObject = M2ObjectCache::AllocSectorObject(side, lod, lodx, lody, meshSource, textureSource,
-                                                        textures, used, shader, cshader, cloudsphere);
+        sectorObject = M2ObjectCache::AllocSectorObject(key, Sources(), textures, used);
         changed = true;
     }
     if (!sectorObject->active) {
@@ -427,10 +401,9 @@ bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentOb
 
 void M2Sector::SetActive(bool active, platform::SceneObject* parentObject, M2RendererList& renderers) {
     if (IsSplit()) {
-        c0->SetActive(active, parentObject, renderers);
-        c1->SetActive(active, parentObject, renderers);
-        c2->SetActive(active, parentObject, renderers);
-        c3->SetActive(active, parentObject, renderers);
+        for (M2Sector* child : children) {
+            child->SetActive(active, parentObject, renderers);
+        }
     }
     if (sectorObject != nullptr) {
         sectorObject->SetActive(active, active ? this : nullptr, parentObject, renderers);

@@ -2,6 +2,8 @@
 
 #include "data/m2_sequence.h"
 #include "data/sector_file_item.h"
+#include "data/sector_key.h"
+#include "engine/m2_sector_sources.h"
 #include "platform/render/color.h"
 
 #include <glm/vec3.hpp>
@@ -37,10 +39,7 @@ public:
 
     bool cached = false;  // lies in the free list
     int ichild = 0;       // index among the parent's children; a root's side
-    int side = 0;
-    int lod = 0;
-    int lodx = 0;
-    int lody = 0;
+    SectorKey key;        // side, lod, lodx, lody
     M2Sector* parent = nullptr;
     M2TextureSource* textureSource = nullptr;
     M2MeshSource* meshSource = nullptr;
@@ -49,11 +48,9 @@ public:
     platform::Shader* shader = nullptr;
     platform::Shader* cshader = nullptr;
     CloudsphereVariant* cloudsphere = nullptr;
-    // Children: all four null (a leaf) or all four set.
-    M2Sector* c0 = nullptr;
-    M2Sector* c1 = nullptr;
-    M2Sector* c2 = nullptr;
-    M2Sector* c3 = nullptr;
+    // c0, c1, c2, c3: all four null (a leaf) or all four set. Child i of (side, lod, x, y) is
+    // (side, lod + 1, 2x + i % 2, 2y + i / 2).
+    std::array<M2Sector*, 4> children{};
     // Its header record in the cache file, kept for the sector's whole life.
     SectorFileItem fileCacheItem{4};
     // Corner points on the unit sphere, model space.
@@ -71,17 +68,18 @@ public:
     // The running number shared by sectors, render objects, meshes and texture sets.
     static inline int& lastId = M2Sequence::lastId;
 
-    bool IsSplit() const { return c0 != nullptr; }
-    M2Sector* Child(int index) const;
+    bool IsSplit() const { return children[0] != nullptr; }
+    // The sources it was initialised with, to hand on.
+    M2SectorSources Sources() const;
+    // The key of child `index` (0..3).
+    SectorKey ChildKey(int index) const;
 
-    void InitSector(int ichild, int side, int lod, int lodx, int lody, M2Sector* parent,
-                    M2MeshSource* meshSource, M2TextureSource* textureSource, platform::Shader* shader,
-                    platform::Shader* cshader, CloudsphereVariant* cloudsphere);
+    void InitSector(int ichild, const SectorKey& key, M2Sector* parent, const M2SectorSources& sources);
     // A sector taken back from the free list for its own key: corners and header record stay valid.
     void ReInitSector(M2Sector* parent, M2MeshSource* meshSource, M2TextureSource* textureSource);
     // Frees children, render object and own texture set.
     void ClearSector();
-    bool Compare(int side, int lod, int lodx, int lody, const M2MeshSource* meshSource,
+    bool Compare(const SectorKey& key, const M2MeshSource* meshSource,
                  const M2TextureSource* textureSource) const;
 
     // Hints pass: visibility against depth range, view and horizon, and the split / merge wish.
@@ -108,9 +106,15 @@ public:
     static constexpr float MERGE_SIZE = 138.24f;
 
 private:
+    // Clears the six hint flags (not the debug colour).
+    void ClearHints();
     void SetLabel();
     void ReadRecord();
     bool TexturesAllowed() const;
+    // Asks the texture pool for this sector's own set.
+    M2Textures* AllocOwnTextures(bool onlyFromCache);
+    // The flag is set on all four children.
+    bool AllChildren(bool M2Sector::*flag) const;
 };
 
 }  // namespace planet

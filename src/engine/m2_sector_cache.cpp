@@ -57,12 +57,12 @@ M2Sector* Take(std::vector<M2Sector*>::iterator at) {
 
 }  // namespace
 
-M2Sector* M2SectorCache::AllocSector(int ichild, int side, int lod, int lodx, int lody, M2Sector* parent,
-                                     M2MeshSource* meshSource, M2TextureSource* textureSource,
-                                     platform::Shader* shader, platform::Shader* cshader,
-                                     CloudsphereVariant* cloudsphere) {
+M2Sector* M2SectorCache::AllocSector(int ichild, const SectorKey& key, M2Sector* parent,
+                                     const M2SectorSources& sources) {
+    M2MeshSource* meshSource = sources.meshSource;
+    M2TextureSource* textureSource = sources.textureSource;
     for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
-        if ((*it)->Compare(side, lod, lodx, lody, meshSource, textureSource)) {
+        if ((*it)->Compare(key, meshSource, textureSource)) {
             M2Sector* sector = Take(it);
             sector->ReInitSector(parent, meshSource, textureSource);
             return sector;
@@ -82,8 +82,7 @@ M2Sector* M2SectorCache::AllocSector(int ichild, int side, int lod, int lodx, in
         allSectors.push_back(std::make_unique<M2Sector>());
         sector = allSectors.back().get();
     }
-    sector->InitSector(ichild, side, lod, lodx, lody, parent, meshSource, textureSource, shader, cshader,
-                       cloudsphere);
+    sector->InitSector(ichild, key, parent, sources);
     return sector;
 }
 

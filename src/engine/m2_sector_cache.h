@@ -5,13 +5,8 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
-class Shader;
-}
-
 namespace planet {
 
-class CloudsphereVariant;
 class M2MeshSource;
 class M2TextureSource;
 
@@ -28,10 +23,8 @@ public:
     static inline std::vector<std::unique_ptr<M2Sector>> allSectors;
 
     // The free sector of that key and sources as it is, else a recycled or new one initialised for it.
-    static M2Sector* AllocSector(int ichild, int side, int lod, int lodx, int lody, M2Sector* parent,
-                                 M2MeshSource* meshSource, M2TextureSource* textureSource,
-                                 platform::Shader* shader, platform::Shader* cshader,
-                                 CloudsphereVariant* cloudsphere);
+    static M2Sector* AllocSector(int ichild, const SectorKey& key, M2Sector* parent,
+                                 const M2SectorSources& sources);
     // The sector must have been deactivated.
     static void FreeSector(M2Sector* sector);
 

@@ -217,19 +217,19 @@ RunLog RunViewer(const fs::path& dataDir, PlanetServer& server, bool network) {
                 if (s.IsSplit() || s.hintInvisible) {
                     return;
                 }
-                const Key key{s.side, s.lod, s.lodx, s.lody};
+                const Key key{s.key.side, s.key.lod, s.key.lodx, s.key.lody};
                 log.visibleLeaves.insert(key);
                 if (s.textures != nullptr) {
                     log.ownedLeaves.insert(key);
                 }
-                log.depth = std::max(log.depth, s.lod);
+                log.depth = std::max(log.depth, s.key.lod);
                 const M2Textures* used = tree_testing::UsedSet(s);
                 if (used != nullptr && used->mainTexture() != nullptr && used->mainTexture()->Width() == 16) {
                     log.decodedLeaves.insert(key);
                 }
                 if (used == nullptr) {
                     log.leavesWithoutUsedSet.insert(key);
-                } else if (used->lod != std::min(s.lod, MAX_LOD - 8)) {
+                } else if (used->lod != std::min(s.key.lod, MAX_LOD - 8)) {
                     log.deepestUsedMismatch = s.fileCacheItem.name;
                 }
             });

@@ -69,10 +69,10 @@ protected:
         for (int i = 0; i < 4; ++i) {
             children[static_cast<size_t>(i)].sectorObject = Alloc(0, 1, i % 2, i / 2);
         }
-        root.c0 = &children[0];
-        root.c1 = &children[1];
-        root.c2 = &children[2];
-        root.c3 = &children[3];
+        root.children[0] = &children[0];
+        root.children[1] = &children[1];
+        root.children[2] = &children[2];
+        root.children[3] = &children[3];
         other.sectorObject = Alloc(3, 0, 0, 0);
         objects = {root.sectorObject,        children[0].sectorObject, children[1].sectorObject,
                    children[2].sectorObject, children[3].sectorObject, other.sectorObject};
@@ -92,9 +92,10 @@ protected:
     M2Object* Alloc(int side, int lod, int x, int y) {
         rootSets[static_cast<size_t>(side)].side = side;
         rootSets[static_cast<size_t>(side)].textureSource = &textureSource;
-        return M2ObjectCache::AllocSectorObject(side, lod, x, y, &meshSource, &textureSource, nullptr,
-                                                &rootSets[static_cast<size_t>(side)], SurfaceShader(),
-                                                CloudShader(), clouds);
+        return M2ObjectCache::AllocSectorObject(
+            SectorKey{side, lod, x, y},
+            M2SectorSources{&meshSource, &textureSource, SurfaceShader(), CloudShader(), clouds}, nullptr,
+            &rootSets[static_cast<size_t>(side)]);
     }
 
     platform::Light& AddLight(const char* name, platform::LightType type, const glm::vec3& position,

@@ -48,7 +48,9 @@ int TreeDepth(const M2Model& model) {
 std::map<std::tuple<int, int, int, int>, M2Sector*> Sectors(const M2Model& model) {
     std::map<std::tuple<int, int, int, int>, M2Sector*> out;
     for (M2Sector* root : *model.rootSectors) {
-        tree_testing::Walk(root, [&](M2Sector& s) { out[{s.side, s.lod, s.lodx, s.lody}] = &s; });
+        tree_testing::Walk(root, [&](M2Sector& s) {
+            out[{s.key.side, s.key.lod, s.key.lodx, s.key.lody}] = &s;
+        });
     }
     return out;
 }
@@ -110,7 +112,7 @@ TEST_F(ModelTest, EnablingSeedsTheCacheFileBeforeAnythingElse) {
         const M2Sector* root = (*model.rootSectors)[static_cast<size_t>(side)];
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->ichild, side);
-        EXPECT_EQ(root->side, side);
+        EXPECT_EQ(root->key.side, side);
         EXPECT_EQ(root->textures, model.rootTextures[static_cast<size_t>(side)]);
         ASSERT_NE(root->sectorObject, nullptr);
         EXPECT_EQ(root->sectorObject->gameObject->Parent(), &model.Owner());

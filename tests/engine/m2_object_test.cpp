@@ -94,8 +94,10 @@ protected:
 
     M2Object* Alloc(int side, int lod, int x, int y, M2Textures* own, M2Textures* use,
                     M2TextureSource* source = nullptr) {
-        return M2ObjectCache::AllocSectorObject(side, lod, x, y, &meshSource, source ? source : earth.get(),
-                                                own, use, SurfaceShader(), CloudShader(), nullptr);
+        return M2ObjectCache::AllocSectorObject(SectorKey{side, lod, x, y},
+                                                M2SectorSources{&meshSource, source ? source : earth.get(),
+                                                                SurfaceShader(), CloudShader(), nullptr},
+                                                own, use);
     }
 
     platform::Engine engine;
@@ -214,8 +216,9 @@ TEST_F(M2ObjectTest, SurfaceConstantsAndOptionalSlots) {
 
     // A shader without the optional slots gets none of them, but still the keywords.
     M2ObjectCache::FreeSectorObject(obj);
-    obj = M2ObjectCache::AllocSectorObject(3, 0, 0, 0, &meshSource, earth.get(), &t.set, &t.set,
-                                           PlainShader(), CloudShader(), nullptr);
+    obj = M2ObjectCache::AllocSectorObject(
+        SectorKey{3, 0, 0, 0},
+        M2SectorSources{&meshSource, earth.get(), PlainShader(), CloudShader(), nullptr}, &t.set, &t.set);
     EXPECT_EQ(obj->material.get(), &m);
     EXPECT_EQ(m.GetShader(), PlainShader());
     EXPECT_FALSE(m.HasProperty("_BumpMap"));

@@ -41,15 +41,16 @@ protected:
     static M2Sector* Lod3(TestSources& planet) {
         M2Sector* root = planet.Root(0);
         root->SplitSector();
-        root->c0->SplitSector();
-        root->c0->c0->SplitSector();
-        return root->c0->c0->c0;
+        root->children[0]->SplitSector();
+        root->children[0]->children[0]->SplitSector();
+        return root->children[0]->children[0]->children[0];
     }
 
     // Child i of `parent` (0, 3, 0, 0), allocated without being attached to it.
     static M2Sector* Alloc(TestSources& planet, M2Sector* parent, int i) {
-        return M2SectorCache::AllocSector(i, 0, 4, i % 2, i / 2, parent, &planet.meshSource,
-                                          &planet.textureSource, nullptr, nullptr, nullptr);
+        return M2SectorCache::AllocSector(
+            i, SectorKey{0, 4, i % 2, i / 2}, parent,
+            M2SectorSources{&planet.meshSource, &planet.textureSource, nullptr, nullptr, nullptr});
     }
 
     TempFolder folder;
@@ -71,7 +72,7 @@ TEST_F(SectorPoolTest, TheSameKeyReturnsThatVerySectorAsItWasLeft) {
     earth = MakePlanet("earth.cache");
     M2Sector* root = earth->Root(2);
     root->SplitSector();
-    M2Sector* child = root->c1;
+    M2Sector* child = root->children[1];
     const auto corners = child->corners;
     const int64_t record = child->fileCacheItem.fptr;
     const int id = child->id;
@@ -87,8 +88,9 @@ TEST_F(SectorPoolTest, TheSameKeyReturnsThatVerySectorAsItWasLeft) {
     // the shaders, corners and record it had stay, and no record is read (the file's map still points the
     // record at this sector).
     platform::Shader* other = platform::Shader::Register("tests/other-surface");
-    M2Sector* again = M2SectorCache::AllocSector(1, 2, 1, 1, 0, root, &earth->meshSource,
-                                                 &earth->textureSource, other, other, nullptr);
+    M2Sector* again = M2SectorCache::AllocSector(
+        1, SectorKey{2, 1, 1, 0}, root,
+        M2SectorSources{&earth->meshSource, &earth->textureSource, other, other, nullptr});
     EXPECT_EQ(again, child);
     EXPECT_FALSE(again->cached);
     EXPECT_EQ(again->id, id);
@@ -127,8 +129,9 @@ TEST_F(SectorPoolTest, AnotherPlanetsSectorsAreRecycledFirst) {
     // Without another planet's sector and with fewer than 101 free, a new one is made.
     M2SectorCache::FreeSector(e3);
     const size_t before = M2SectorCache::allSectors.size();
-    M2Sector* fresh = M2SectorCache::AllocSector(0, 0, 5, 0, 0, e1, &earth->meshSource, &earth->textureSource,
-                                                 nullptr, nullptr, nullptr);
+    M2Sector* fresh = M2SectorCache::AllocSector(
+        0, SectorKey{0, 5, 0, 0}, e1,
+        M2SectorSources{&earth->meshSource, &earth->textureSource, nullptr, nullptr, nullptr});
     EXPECT_NE(fresh, e1);
     EXPECT_NE(fresh, e2);
     EXPECT_NE(fresh, e3);
@@ -138,8 +141,9 @@ TEST_F(SectorPoolTest, AnotherPlanetsSectorsAreRecycledFirst) {
 TEST_F(SectorPoolTest, From101FreeSectorsTheOldestIsRecycled) {
     earth = MakePlanet("earth.cache");
     const auto alloc = [&](int k) {
-        return M2SectorCache::AllocSector(0, 0, 4, k % 16, k / 16, nullptr, &earth->meshSource,
-                                          &earth->textureSource, nullptr, nullptr, nullptr);
+        return M2SectorCache::AllocSector(
+            0, SectorKey{0, 4, k % 16, k / 16}, nullptr,
+            M2SectorSources{&earth->meshSource, &earth->textureSource, nullptr, nullptr, nullptr});
     };
     std::vector<M2Sector*> freed;
     for (int k = 0; k < 100; ++k) {
@@ -160,8 +164,8 @@ TEST_F(SectorPoolTest, From101FreeSectorsTheOldestIsRecycled) {
     M2Sector* recycled = alloc(201);
     EXPECT_EQ(recycled, freed.front());
     EXPECT_EQ(M2SectorCache::allSectors.size(), constructed);
-    EXPECT_EQ(recycled->lodx, 201 % 16);
-    EXPECT_EQ(recycled->lody, 201 / 16);
+    EXPECT_EQ(recycled->key.lodx, 201 % 16);
+    EXPECT_EQ(recycled->key.lody, 201 / 16);
     EXPECT_EQ(M2SectorCache::freeCache.size(), 100u);
 }
 
@@ -180,8 +184,9 @@ TEST_F(SectorPoolTest, BrokenInvariantsRaiseTheirMessages) {
     M2Sector* live = Alloc(*earth, parent, 3);
     live->sectorObject = reinterpret_cast<M2Object*>(live);  // stands for any object
     EXPECT_EQ(ErrorOf([&] {
-                  live->InitSector(3, 0, 4, 1, 1, parent, &earth->meshSource, &earth->textureSource, nullptr,
-                                   nullptr, nullptr);
+                  live->InitSector(
+                      3, SectorKey{0, 4, 1, 1}, parent,
+                      M2SectorSources{&earth->meshSource, &earth->textureSource, nullptr, nullptr, nullptr});
               }),
               "Internal Error (sector object should be null)");
     EXPECT_EQ(ErrorOf([&] { live->ReInitSector(nullptr, &earth->meshSource, &earth->textureSource); }),

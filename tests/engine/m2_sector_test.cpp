@@ -125,7 +125,7 @@ TEST_F(SectorTest, SplitAndMergeThresholdsOnTheSmallestEdge) {
     };
     M2Sector* root = planet.Root(0);
     root->SplitSector();
-    M2Sector* sector = root->c1;
+    M2Sector* sector = root->children[1];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.split && !sector->IsSplit()) {
@@ -135,7 +135,7 @@ TEST_F(SectorTest, SplitAndMergeThresholdsOnTheSmallestEdge) {
         if (sector->IsSplit()) {
             // Behind the far plane: the children are out of sight, so the sector is judged itself.
             for (int i = 0; i < 4; ++i) {
-                PlaceSquare(*sector->Child(i), 50.0f);
+                PlaceSquare(*sector->children[i], 50.0f);
             }
         }
         sector->UpdateHints(NoHorizon(), SquareView(c.screenHeight), -0.1f);
@@ -210,11 +210,11 @@ TEST_F(SectorTest, VisibilityByDepthViewAndHorizon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        M2Sector* sector = c.useRoot ? root : root->c0;
+        M2Sector* sector = c.useRoot ? root : root->children[0];
         if (c.useRoot) {
             // The root is judged itself only with all its children out of sight.
             for (int i = 0; i < 4; ++i) {
-                PlaceSquare(*root->Child(i), 50.0f);
+                PlaceSquare(*root->children[i], 50.0f);
             }
         }
         PlaceSquare(*sector);
@@ -238,34 +238,34 @@ TEST_F(SectorTest, ChildrenAreJudgedWithHalfTheTolerance) {
     horizon.Distance = 0.5f;  // every corner lies 0.5 beyond the horizon plane
     // The root's tolerance -0.8 gives the children -0.4: they are dropped.
     root->UpdateHints(horizon, SquareView(500.0f), -0.8f);
-    EXPECT_TRUE(root->c0->hintInvisible);
-    EXPECT_TRUE(root->c3->hintInvisible);
+    EXPECT_TRUE(root->children[0]->hintInvisible);
+    EXPECT_TRUE(root->children[3]->hintInvisible);
     // All four children out of sight: the root is judged, stays visible, and marks them for merging.
     EXPECT_FALSE(root->hintInvisible);
-    EXPECT_FALSE(root->c0->hintMerge);
+    EXPECT_FALSE(root->children[0]->hintMerge);
     // -1.2 gives -0.6: they stay.
     root->UpdateHints(horizon, SquareView(500.0f), -1.2f);
-    EXPECT_FALSE(root->c0->hintInvisible);
+    EXPECT_FALSE(root->children[0]->hintInvisible);
 }
 
 TEST_F(SectorTest, SplitMakesTheFourChildrenWithTheirRecords) {
     TestSources& planet = Planet(4, HEADER_ONLY, 10);
     M2Sector* root = planet.Root(4);
     root->SplitSector();
-    M2Sector* parent = root->c3;  // (4, 1, 1, 1)
+    M2Sector* parent = root->children[3];  // (4, 1, 1, 1)
     parent->SplitSector();
     struct Expected {
         int ichild, x, y;
     };
     const Expected expected[] = {{0, 2, 2}, {1, 3, 2}, {2, 2, 3}, {3, 3, 3}};
     for (const Expected& e : expected) {
-        const M2Sector* child = parent->Child(e.ichild);
+        const M2Sector* child = parent->children[e.ichild];
         SCOPED_TRACE(e.ichild);
         EXPECT_EQ(child->ichild, e.ichild);
-        EXPECT_EQ(child->side, 4);
-        EXPECT_EQ(child->lod, 2);
-        EXPECT_EQ(child->lodx, e.x);
-        EXPECT_EQ(child->lody, e.y);
+        EXPECT_EQ(child->key.side, 4);
+        EXPECT_EQ(child->key.lod, 2);
+        EXPECT_EQ(child->key.lodx, e.x);
+        EXPECT_EQ(child->key.lody, e.y);
         EXPECT_EQ(child->parent, parent);
         EXPECT_EQ(child->shader, root->shader);
         EXPECT_EQ(child->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 4, 2, e.x, e.y));
@@ -286,7 +286,7 @@ TEST_F(SectorTest, SplitMakesTheFourChildrenWithTheirRecords) {
     EXPECT_THROW(
         {
             try {
-                parent->c0->MergeSectorChilds(nullptr, renderers);
+                parent->children[0]->MergeSectorChilds(nullptr, renderers);
             } catch (const platform::InternalError& e) {
                 EXPECT_STREQ(e.what(), "Internal Error (sector already merged)");
                 throw;
@@ -301,7 +301,7 @@ TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
     M2Sector* root = planet.Root(0);
     root->SplitSector();
     try {
-        root->c0->SplitSector();
+        root->children[0]->SplitSector();
         FAIL() << "a missing record was accepted";
     } catch (const platform::InternalError& e) {
         EXPECT_STREQ(e.what(), "AppendHeader should not be called");
@@ -320,15 +320,15 @@ TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
     cache.bstream.Attach(cache.stream.get());
     EXPECT_EQ(recorder.Count("Local Storage Issue"), 4);
     for (int i = 0; i < 4; ++i) {
-        const M2Sector* child = root->Child(i);
-        EXPECT_EQ(child->lod, 1);
+        const M2Sector* child = root->children[i];
+        EXPECT_EQ(child->key.lod, 1);
         EXPECT_EQ(child->fileCacheItem.fptr, -1);
         EXPECT_EQ(child->ichild, i);
         EXPECT_NE(child->corners[0], child->corners[3]);
     }
     // Below a sector whose record could not be read there is nothing to follow: no record, and no error.
-    root->c1->SplitSector();
-    EXPECT_EQ(root->c1->c0->fileCacheItem.fptr, -1);
+    root->children[1]->SplitSector();
+    EXPECT_EQ(root->children[1]->children[0]->fileCacheItem.fptr, -1);
     // The stream works again for the next sector.
     EXPECT_EQ(planet.Root(1)->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 1, 0, 0, 0));
 }
@@ -338,9 +338,9 @@ TEST_F(SectorTest, SectorsBelowTheTextureLevelsReadNoRecord) {
     TestSources& planet = Planet(2, HEADER_ONLY, 9);
     M2Sector* root = planet.Root(0);
     root->SplitSector();
-    root->c2->SplitSector();
+    root->children[2]->SplitSector();
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(root->c2->Child(i)->fileCacheItem.fptr, -1);
+        EXPECT_EQ(root->children[2]->children[i]->fileCacheItem.fptr, -1);
     }
 }
 
@@ -369,8 +369,8 @@ TEST_F(SectorTest, AnInvisibleSubtreeCollapsesInOneFrameWithoutTextures) {
     M2Sector* root = planet.Root(0);
     ASSERT_NE(root->textures, nullptr);
     root->SplitSector();
-    root->c0->SplitSector();
-    root->c0->c3->SplitSector();
+    root->children[0]->SplitSector();
+    root->children[0]->children[3]->SplitSector();
     ASSERT_EQ(tree_testing::CountSectors(root), 13);
     PlaceSubtree(root, 50.0f);  // all behind the far plane
 
@@ -392,7 +392,7 @@ TEST_F(SectorTest, AVisibleSubtreeCollapsesOneLevelPerFrameFromTheBottom) {
     TestSources& planet = Planet(4, HEADER_ONLY, 11);
     M2Sector* root = planet.Root(3);
     root->SplitSector();
-    root->c1->SplitSector();
+    root->children[1]->SplitSector();
     PlaceSubtree(root, 1.0f);
     const M2View small = SquareView(100.0f);  // every sector wants to merge
     std::vector<int> depths;
@@ -420,7 +420,7 @@ TEST_F(SectorTest, AMergeWaitsForTheParentsTextureSet) {
         });
     M2Sector* root = planet.Root(0);
     root->SplitSector();
-    M2Sector* parent = root->c0;
+    M2Sector* parent = root->children[0];
     parent->SplitSector();
     ASSERT_EQ(parent->textures, nullptr);
 
@@ -428,7 +428,7 @@ TEST_F(SectorTest, AMergeWaitsForTheParentsTextureSet) {
         M2TextureLoader::ClearNeededFlags();
         M2TextureSource::createCounter = budgetLeft ? 0 : M2TextureSource::maxCreatePerFrame;
         for (int i = 0; i < 4; ++i) {
-            parent->Child(i)->hintMerge = true;
+            parent->children[i]->hintMerge = true;
         }
         const bool changed = root->UpdateSectors(nullptr, renderers);
         M2TextureLoader::ProcessLoading();
@@ -455,31 +455,31 @@ TEST_F(SectorTest, TexturePassOwnershipRules) {
     TestSources& planet = Planet(3, HEADER_ONLY, 10);
     M2Sector* root = planet.Root(5);
     root->SplitSector();
-    root->c0->SplitSector();
-    root->c0->c0->SplitSector();  // its children, at lod 3, are deeper than any set
+    root->children[0]->SplitSector();
+    root->children[0]->children[0]->SplitSector();  // its children, at lod 3, are deeper than any set
     root->UpdateTextures();
     // Visible leaves down to lod 2 own their sets; lod 3 leaves own none and are not covered.
-    EXPECT_NE(root->c1->textures, nullptr);
-    EXPECT_NE(root->c0->c1->textures, nullptr);
+    EXPECT_NE(root->children[1]->textures, nullptr);
+    EXPECT_NE(root->children[0]->children[1]->textures, nullptr);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(root->c0->c0->Child(i)->textures, nullptr);
-        EXPECT_FALSE(root->c0->c0->Child(i)->hintCovered);
+        EXPECT_EQ(root->children[0]->children[0]->children[i]->textures, nullptr);
+        EXPECT_FALSE(root->children[0]->children[0]->children[i]->hintCovered);
     }
     // Their parent cannot leave them to deeper sets, so it loads its own and covers them.
-    EXPECT_FALSE(root->c0->c0->hintCoveredChildren);
-    EXPECT_NE(root->c0->c0->textures, nullptr);
-    EXPECT_TRUE(root->c0->c0->hintCovered);
+    EXPECT_FALSE(root->children[0]->children[0]->hintCoveredChildren);
+    EXPECT_NE(root->children[0]->children[0]->textures, nullptr);
+    EXPECT_TRUE(root->children[0]->children[0]->hintCovered);
     // All children covered: no set of its own is needed.
-    EXPECT_TRUE(root->c0->hintCoveredChildren);
-    EXPECT_TRUE(root->c0->hintCovered);
-    EXPECT_EQ(root->c0->textures, nullptr);
+    EXPECT_TRUE(root->children[0]->hintCoveredChildren);
+    EXPECT_TRUE(root->children[0]->hintCovered);
+    EXPECT_EQ(root->children[0]->textures, nullptr);
 
     // An invisible leaf below the root hands its set back to the history; a root keeps its own.
-    M2Textures* own = root->c1->textures;
-    root->c1->hintInvisible = true;
-    root->c1->UpdateTextures();
-    EXPECT_EQ(root->c1->textures, nullptr);
-    EXPECT_TRUE(root->c1->hintCovered);
+    M2Textures* own = root->children[1]->textures;
+    root->children[1]->hintInvisible = true;
+    root->children[1]->UpdateTextures();
+    EXPECT_EQ(root->children[1]->textures, nullptr);
+    EXPECT_TRUE(root->children[1]->hintCovered);
     EXPECT_TRUE(own->cached);
     EXPECT_EQ(M2TexturesCache::freeCache.back(), own);
     M2Sector* other = planet.Root(1);
@@ -501,24 +501,24 @@ TEST_F(SectorTest, ASplitSectorTakesItsOwnSetOnlyFromTheHistory) {
         });
     M2Sector* root = planet.Root(0);
     root->SplitSector();
-    root->c0->SplitSector();
+    root->children[0]->SplitSector();
     root->UpdateTextures();
     // The children are still loading, and the parent asks only the history, which has nothing.
-    EXPECT_FALSE(root->c0->hintCoveredChildren);
-    EXPECT_EQ(root->c0->textures, nullptr);
-    EXPECT_FALSE(root->c0->hintCovered);
+    EXPECT_FALSE(root->children[0]->hintCoveredChildren);
+    EXPECT_EQ(root->children[0]->textures, nullptr);
+    EXPECT_FALSE(root->children[0]->hintCovered);
     EXPECT_EQ(M2TextureLoader::loadingPool.size(), 4u);
     for (const M2Textures* t : M2TextureLoader::loadingPool) {
         EXPECT_EQ(t->lod, 2);
     }
     // With its old set in the history it gets exactly that one back.
-    M2Textures* old =
-        M2TexturesCache::AllocTextures(0, 1, 0, 0, &planet.textureSource, &root->c0->fileCacheItem, false);
+    M2Textures* old = M2TexturesCache::AllocTextures(0, 1, 0, 0, &planet.textureSource,
+                                                     &root->children[0]->fileCacheItem, false);
     ASSERT_NE(old, nullptr);
     M2TexturesCache::FreeTextures(old);
     root->UpdateTextures();
-    EXPECT_EQ(root->c0->textures, old);
-    EXPECT_TRUE(root->c0->hintCovered);
+    EXPECT_EQ(root->children[0]->textures, old);
+    EXPECT_TRUE(root->children[0]->hintCovered);
     EXPECT_FALSE(old->cached);
 }
 
@@ -545,23 +545,23 @@ TEST_F(SectorTest, ObjectPassShowsLeavesAndHidesSplitSectors) {
     EXPECT_FALSE(root->sectorObject->active);
     EXPECT_EQ(renderers.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        const M2Sector* child = root->Child(i);
+        const M2Sector* child = root->children[i];
         ASSERT_NE(child->sectorObject, nullptr);
         EXPECT_TRUE(child->sectorObject->active);
         EXPECT_EQ(child->sectorObject->gameObject->Parent(), &model);
     }
 
     // Hidden below the root: the object goes back to its pool.
-    root->c2->hintInvisible = true;
-    M2Object* hidden = root->c2->sectorObject;
+    root->children[2]->hintInvisible = true;
+    M2Object* hidden = root->children[2]->sectorObject;
     EXPECT_TRUE(root->UpdateObjects(view, &model, nullptr, renderers, false));
-    EXPECT_EQ(root->c2->sectorObject, nullptr);
+    EXPECT_EQ(root->children[2]->sectorObject, nullptr);
     EXPECT_TRUE(hidden->cached);
     EXPECT_FALSE(hidden->active);
     EXPECT_EQ(renderers.size(), 3u);
 
     // Nothing changes in a settled frame.
-    root->c2->hintInvisible = true;
+    root->children[2]->hintInvisible = true;
     EXPECT_FALSE(root->UpdateObjects(view, &model, nullptr, renderers, false));
 }
 
@@ -580,10 +580,10 @@ TEST_F(SectorTest, TheRefreshCandidateIsTheObjectRefreshedLongestAgo) {
     ASSERT_FALSE(root->UpdateObjects(view, &model, nullptr, renderers, false));
     // The split root's hidden object takes part too.
     ASSERT_NE(root->sectorObject, nullptr);
-    root->c0->sectorObject->lastTextureReset = 7.0f;
-    root->c1->sectorObject->lastTextureReset = 3.0f;
-    root->c2->sectorObject->lastTextureReset = 3.0f;
-    root->c3->sectorObject->lastTextureReset = 5.0f;
+    root->children[0]->sectorObject->lastTextureReset = 7.0f;
+    root->children[1]->sectorObject->lastTextureReset = 3.0f;
+    root->children[2]->sectorObject->lastTextureReset = 3.0f;
+    root->children[3]->sectorObject->lastTextureReset = 5.0f;
     root->sectorObject->lastTextureReset = 4.0f;
 
     M2Model::randomTextureResetEnabled = true;
@@ -591,8 +591,8 @@ TEST_F(SectorTest, TheRefreshCandidateIsTheObjectRefreshedLongestAgo) {
     M2Model::randomTextureToReset = nullptr;
     root->UpdateObjects(view, &model, nullptr, renderers, false);
     // The first of the two oldest wins.
-    EXPECT_EQ(M2Model::objectToRandomResetTexture, root->c1->sectorObject);
-    EXPECT_EQ(M2Model::randomTextureToReset, root->c1->textures);
+    EXPECT_EQ(M2Model::objectToRandomResetTexture, root->children[1]->sectorObject);
+    EXPECT_EQ(M2Model::randomTextureToReset, root->children[1]->textures);
 
     // Once a material was touched in the frame, nobody is offered.
     M2Model::randomTextureResetEnabled = false;

@@ -113,8 +113,9 @@ public:
 
     // A root sector with its own set, the way the model loads it (without a render object).
     M2Sector* Root(int side) {
-        M2Sector* root = M2SectorCache::AllocSector(side, side, 0, 0, 0, nullptr, &meshSource, &textureSource,
-                                                    SurfaceShader(), CloudShader(), nullptr);
+        M2Sector* root = M2SectorCache::AllocSector(
+            side, SectorKey{side, 0, 0, 0}, nullptr,
+            M2SectorSources{&meshSource, &textureSource, SurfaceShader(), CloudShader(), nullptr});
         root->textures =
             M2TexturesCache::AllocTextures(side, 0, 0, 0, &textureSource, &root->fileCacheItem, false);
         return root;
@@ -131,13 +132,13 @@ inline void Walk(M2Sector* sector, const std::function<void(M2Sector&)>& visit) 
     }
     visit(*sector);
     for (int i = 0; i < 4; ++i) {
-        Walk(sector->Child(i), visit);
+        Walk(sector->children[i], visit);
     }
 }
 
 inline int MaxDepth(M2Sector* root) {
     int depth = 0;
-    Walk(root, [&](M2Sector& s) { depth = std::max(depth, s.lod); });
+    Walk(root, [&](M2Sector& s) { depth = std::max(depth, s.key.lod); });
     return depth;
 }
 
