@@ -200,12 +200,8 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
         std::unique_ptr<SectorFileItem>& item;
         // A record read only for this store must not stay in the cache's map after it is gone.
         ~ReleaseReadRecord() {
-            if (item == nullptr) {
-                return;
-            }
-            auto it = cache.fitems.find(item->fptr);
-            if (it != cache.fitems.end() && it->second == item.get()) {
-                it->second = nullptr;
+            if (item != nullptr) {
+                cache.Release(*item);
             }
         }
     } release{*fileCache, readRecord};
@@ -219,7 +215,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
         return;
     }
 
-    const int64_t old = fileCache->ftotal;
+    const int64_t old = fileCache->GetFTotal();
     try {
         fileCache->AppendData(*record, data);
     } catch (const platform::StorageError& e) {
@@ -229,7 +225,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     }
 
     record->datafptr = old;
-    record->datafsize = static_cast<int32_t>(fileCache->ftotal - old);
+    record->datafsize = static_cast<int32_t>(fileCache->GetFTotal() - old);
     try {
         fileCache->WriteHeader(*record);
     } catch (const platform::StorageError& e) {
@@ -250,9 +246,8 @@ SectorFileItem* M2TextureSource::FindRecord(M2Textures& t, std::unique_ptr<Secto
     if (t.fileCacheItem != nullptr && HoldsRecord(*t.fileCacheItem, t._fptr)) {
         return t.fileCacheItem;
     }
-    auto it = fileCache->fitems.find(t._fptr);
-    if (it != fileCache->fitems.end() && it->second != nullptr && it->second->fptr == t._fptr) {
-        return it->second;
+    if (SectorFileItem* held = fileCache->ItemAt(t._fptr)) {
+        return held;
     }
     readRecord = std::make_unique<SectorFileItem>(4);
     fileCache->ReadHeader(t._fptr, *readRecord, sourceName);
@@ -260,9 +255,8 @@ SectorFileItem* M2TextureSource::FindRecord(M2Textures& t, std::unique_ptr<Secto
 }
 
 void M2TextureSource::RecoverStream() {
-    // The failure may have left a bracket open; the next storage step must find the stream idle.
-    if (fileCache != nullptr && fileCache->bstream.Mode() != BinaryStreamMode::Idle) {
-        fileCache->bstream.Abandon();
+    if (fileCache != nullptr) {
+        fileCache->RecoverStream();
     }
 }
 

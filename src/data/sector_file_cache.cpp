@@ -50,6 +50,24 @@ std::string SectorFileCache::BuildName(int32_t side, int32_t lod, int32_t lodx, 
            std::to_string(lodx) + "_y" + std::to_string(lody);
 }
 
+SectorFileItem* SectorFileCache::ItemAt(int64_t at) const {
+    const auto it = fitems.find(at);
+    return it != fitems.end() && it->second != nullptr && it->second->fptr == at ? it->second : nullptr;
+}
+
+void SectorFileCache::Release(const SectorFileItem& item) {
+    const auto it = fitems.find(item.fptr);
+    if (it != fitems.end() && it->second == &item) {
+        it->second = nullptr;
+    }
+}
+
+void SectorFileCache::RecoverStream() {
+    if (bstream.Mode() != BinaryStreamMode::Idle) {
+        bstream.Abandon();
+    }
+}
+
 SectorLayerSet SectorFileCache::ConfiguredLayers() const {
     SectorLayerSet layers{};
     for (const SectorLayer layer : SECTOR_LAYERS) {

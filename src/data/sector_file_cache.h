@@ -60,6 +60,13 @@ public:
     // Reads the sector's data block; layers the block does not hold become null.
     void ReadData(SectorFileItem& item, SectorData& data);
 
+    // The item that holds the record at `fptr` now, or null.
+    SectorFileItem* ItemAt(int64_t fptr) const;
+    // `item` gives its record back: an entry that points at it maps to null from now on.
+    void Release(const SectorFileItem& item);
+    // Ends a read or write that a platform failure left open, so that the next step finds the stream idle.
+    void RecoverStream();
+
     // "side" + side + "_lod" + ServerLevel(lod) + "_x" + lodx + "_y" + lody: the server's name of a sector.
     static std::string BuildName(int32_t side, int32_t lod, int32_t lodx, int32_t lody);
 

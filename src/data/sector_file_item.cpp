@@ -12,6 +12,11 @@ void SectorFileItem::Clear(SectorFileCache& fileCache) {
     if (fptr != -1) {
         fileCache.fitems[fptr] = nullptr;
     }
+    Reset();
+    name.clear();
+}
+
+void SectorFileItem::Reset() {
     loaded = false;
     onlyHeader = false;
     fptr = -1;
@@ -19,7 +24,6 @@ void SectorFileItem::Clear(SectorFileCache& fileCache) {
     datafptr = -1;
     datafsize = 0;
     std::fill(childsfptr.begin(), childsfptr.end(), -1);
-    name.clear();
     sourceName.clear();
 }
 

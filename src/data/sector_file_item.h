@@ -31,6 +31,8 @@ public:
 
     // Releases the record (its `fitems` entry stays, mapping to null) and resets every field.
     void Clear(SectorFileCache& fileCache);
+    // Forgets the record as on construction, the label aside, without touching any cache file's map.
+    void Reset();
 
     bool IsSetFlag(SectorDataFlags flag) const { return HasAnyFlag(dataflags, flag); }
     void SetFlag(SectorDataFlags flag) { dataflags |= flag; }

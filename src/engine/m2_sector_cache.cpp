@@ -14,18 +14,6 @@ namespace {
     throw platform::InternalError("Internal Error (cached flag mismatch)");
 }
 
-// Forgets the record a sector holds without touching any cache file's map.
-void ResetRecord(SectorFileItem& item) {
-    item.loaded = false;
-    item.onlyHeader = false;
-    item.fptr = -1;
-    item.dataflags = SectorDataFlags::Default;
-    item.datafptr = -1;
-    item.datafsize = 0;
-    std::fill(item.childsfptr.begin(), item.childsfptr.end(), -1);
-    item.sourceName.clear();
-}
-
 // A sector of another planet is about to hold a record of this one: it gives its old record back to the
 // file it came from first, so that file's map no longer points at an item that now holds a different
 // record (which a finishing download could otherwise rewrite into the wrong file).
@@ -37,12 +25,9 @@ void ReleaseForeignRecord(M2Sector& sector) {
     SectorFileCache* fileCache =
         sector.textureSource != nullptr ? sector.textureSource->fileCache.get() : nullptr;
     if (fileCache != nullptr && fileCache->IsOpen() && item.sourceName == sector.textureSource->sourceName) {
-        auto it = fileCache->fitems.find(item.fptr);
-        if (it != fileCache->fitems.end() && it->second == &item) {
-            it->second = nullptr;
-        }
+        fileCache->Release(item);
     }
-    ResetRecord(item);
+    item.Reset();
 }
 
 M2Sector* Take(std::vector<M2Sector*>::iterator at) {

@@ -311,6 +311,37 @@ TEST(SectorFileCache, RoundTripThroughTheTree) {
     EXPECT_EQ(back[4], dataB[4]);
 }
 
+// A record passes from one item to another: only the item that holds it now is found, and only its own
+// release drops the entry.
+TEST(SectorFileCache, ReleaseDropsOnlyTheHoldersEntry) {
+    TempFolder dir("sector-file-cache");
+    const std::string path = dir / "release.cache";
+    CacheFileBuilder builder;
+    const auto offsets = builder.AddFullTrees(2, NIG);
+    platform::Files::WriteAllBytes(path, builder.Build());
+    SectorFileCache cache;
+    OpenAllLayers(cache, path);
+
+    const int64_t record = offsets[4][1][2];
+    SectorFileItem first;
+    SectorFileItem second;
+    cache.ReadHeader(record, first, "release.cache");
+    EXPECT_EQ(cache.ItemAt(record), &first);
+    cache.ReadHeader(record, second, "release.cache");
+    EXPECT_EQ(cache.ItemAt(record), &second);
+
+    cache.Release(first);  // no longer the holder: nothing changes
+    EXPECT_EQ(cache.ItemAt(record), &second);
+    cache.Release(second);
+    EXPECT_EQ(cache.ItemAt(record), nullptr);
+    EXPECT_EQ(cache.ItemAt(-7), nullptr);
+
+    // An item that forgot its record without releasing it is not found under the old offset.
+    cache.ReadHeader(record, first, "release.cache");
+    first.Reset();
+    EXPECT_EQ(cache.ItemAt(record), nullptr);
+}
+
 TEST(SectorFileCache, HeaderOnlyRecordHasNoData) {
     TempFolder dir("sector-file-cache");
     const std::string path = (dir / "header_only.cache");
