@@ -38,8 +38,14 @@ public:
     SectorData data;
 
     // Textures created from the cache file in the current frame, and the per-frame limit.
+    static constexpr int32_t INITIAL_CREATE_PER_FRAME = 30;
     static inline int32_t createCounter = 0;
-    static inline int32_t maxCreatePerFrame = 30;
+    static inline int32_t maxCreatePerFrame = INITIAL_CREATE_PER_FRAME;
+    // The budget as at the start of the process (tests).
+    static void ResetBudget() {
+        createCounter = 0;
+        maxCreatePerFrame = INITIAL_CREATE_PER_FRAME;
+    }
 
     std::shared_ptr<platform::Texture2D> defTexture_spcWatter;
     std::shared_ptr<platform::Texture2D> defTexture_spcLand;

@@ -13,6 +13,13 @@ struct MaterialRefresh {
     static inline M2Textures* randomTextureToReset = nullptr;
     // True at frame start; any material update during the frame clears it.
     static inline bool randomTextureResetEnabled = false;
+
+    // No candidate and refresh off, as at the start of the process (tests).
+    static void Reset() {
+        objectToRandomResetTexture = nullptr;
+        randomTextureToReset = nullptr;
+        randomTextureResetEnabled = false;
+    }
 };
 
 }  // namespace planet

@@ -181,8 +181,7 @@ public:
 
     explicit TestPlanet(const std::array<uint8_t, 6>& rootFlags = {}, bool withClouds = true) {
         M2TexturesCache::Reset();
-        M2TextureSource::createCounter = 0;
-        M2TextureSource::maxCreatePerFrame = 30;
+        M2TextureSource::ResetBudget();
         platform::Log::SetQuiet(true);
         server.SetAnswer("rgb", MakeJpeg(8, 8, 200, 100, 50));
         server.SetAnswer("normal", MakeJpeg(8, 8, 128, 128, 255));

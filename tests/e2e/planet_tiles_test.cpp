@@ -431,8 +431,7 @@ TEST_F(TileServe, LogsOneLinePerRequest) {
 void LoadRootThroughTheViewer(const std::string& server, const fs::path& work, const fs::path& tree) {
     platform::Log::SetQuiet(true);
     M2TexturesCache::Reset();
-    M2TextureSource::createCounter = 0;
-    M2TextureSource::maxCreatePerFrame = 30;
+    M2TextureSource::ResetBudget();
     NetworkMonitor::Available(true);
     const std::string cachePath = (work / "Earth.cache").string();
     fs::remove(cachePath);

@@ -12,6 +12,7 @@
 #include "engine/m2_mesh_source.h"
 #include "engine/m2_model.h"
 #include "engine/m2_object_cache.h"
+#include "engine/material_refresh.h"
 #include "engine/m2_sector.h"
 #include "engine/m2_sector_cache.h"
 #include "platform/core/engine.h"
@@ -80,11 +81,8 @@ inline void ResetPools() {
     M2ObjectCache::Reset();
     M2TextureLoader::Reset();
     M2TexturesCache::Reset();
-    M2TextureSource::createCounter = 0;
-    M2TextureSource::maxCreatePerFrame = 30;
-    M2Model::objectToRandomResetTexture = nullptr;
-    M2Model::randomTextureToReset = nullptr;
-    M2Model::randomTextureResetEnabled = false;
+    M2TextureSource::ResetBudget();
+    MaterialRefresh::Reset();
 }
 
 // Surface and cloud shaders that declare nothing, for materials of sectors under test.
