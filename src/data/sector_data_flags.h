@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace planet {
@@ -37,6 +38,13 @@ constexpr SectorDataFlags& operator&=(SectorDataFlags& a, SectorDataFlags b) {
 constexpr SectorDataFlags& operator^=(SectorDataFlags& a, SectorDataFlags b) {
     return a = a ^ b;
 }
+
+// The six layer flags in bit order, and their names, for counting and printing.
+constexpr std::array<SectorDataFlags, 6> SECTOR_DATA_FLAGS = {
+    SectorDataFlags::SpcWatter, SectorDataFlags::SpcLand, SectorDataFlags::Dif,
+    SectorDataFlags::Nrm,       SectorDataFlags::Nig,     SectorDataFlags::Cld};
+constexpr std::array<const char*, SECTOR_DATA_FLAGS.size()> SECTOR_DATA_FLAG_NAMES = {
+    "SpcWatter", "SpcLand", "Dif", "Nrm", "Nig", "Cld"};
 
 // `flags` and `mask` share a bit.
 constexpr bool HasAnyFlag(SectorDataFlags flags, SectorDataFlags mask) {

@@ -14,18 +14,15 @@ namespace {
 constexpr const char* USAGE =
     "usage: planet-tiles bake --planet earth|moon|mars --out DIR [--sources DIR] [--max-lod 13]\n"
     "                         [--tile-size 256] [--headers-only] [--jobs N]\n";
-constexpr const char* FLAG_NAMES[6] = {"SpcWatter", "SpcLand", "Dif", "Nrm", "Nig", "Cld"};
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "planet-tiles bake: %s\n", message.c_str());
-    std::fputs(USAGE, stderr);
-    return 2;
+    return tiles::UsageError("bake", USAGE, message);
 }
 
 }  // namespace
 
 int RunBake(int argc, char** argv) {
-    if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+    if (IsHelp(argc, argv)) {
         std::fputs(USAGE, stdout);
         return 0;
     }
@@ -72,10 +69,7 @@ int RunBake(int argc, char** argv) {
         std::printf("%s: headers file %s: %lld records, maxLod %d\n", name.c_str(), s.headersPath.c_str(),
                     static_cast<long long>(s.sectors), options.maxLod);
         std::printf("%s: flags", name.c_str());
-        for (size_t i = 0; i < s.flagCounts.size(); ++i) {
-            std::printf("%s %s %lld", i == 0 ? "" : ",", FLAG_NAMES[i],
-                        static_cast<long long>(s.flagCounts[i]));
-        }
+        PrintFlagCounts(s.flagCounts);
         std::printf("; header-only %lld\n", static_cast<long long>(s.headerOnly));
         std::printf("%s: %lld sectors sampled, %lld tile files written, %.1f s\n", name.c_str(),
                     static_cast<long long>(s.bakedNow), static_cast<long long>(s.filesWritten), s.seconds);

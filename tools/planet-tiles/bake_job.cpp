@@ -3,6 +3,7 @@
 #include "data/tile_levels.h"
 #include "planet-tiles/bake/cache_file_inspector.h"
 #include "planet-tiles/bake/cache_file_writer.h"
+#include "planet-tiles/bake/fnv_hash.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
 #include "planet-tiles/bake_state.h"
@@ -89,13 +90,6 @@ private:
     Clock::time_point last;
 };
 
-void Mix(uint64_t& hash, uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        hash ^= (value >> (8 * i)) & 0xFF;
-        hash *= 1099511628211ull;
-    }
-}
-
 }  // namespace
 
 BakeJob::BakeJob(BakeOptions options_) : options(std::move(options_)) {}
@@ -123,8 +117,8 @@ int64_t BakeJob::IndexOf(const planet::SectorKey& key) {
 
 uint64_t BakeJob::Fingerprint(const BakeOptions& o) {
     uint64_t hash = planet::PlanetSources::FingerprintOf(o.planet, o.sources);
-    Mix(hash, METHOD_VERSION);
-    Mix(hash, static_cast<uint64_t>(o.planet));
+    planet::FnvMixValue(hash, METHOD_VERSION);
+    planet::FnvMixValue(hash, static_cast<uint64_t>(o.planet));
     return hash;
 }
 

@@ -22,9 +22,10 @@ struct BakeOptions {
 
 struct BakeSummary {
     int64_t sectors = 0;
-    int64_t bakedNow = 0;                 // sectors sampled by this run
-    int64_t filesWritten = 0;             // tile files written by this run
-    std::array<int64_t, 6> flagCounts{};  // SpcWatter, SpcLand, Dif, Nrm, Nig, Cld over all records
+    int64_t bakedNow = 0;      // sectors sampled by this run
+    int64_t filesWritten = 0;  // tile files written by this run
+    // Records with each flag set, in SECTOR_DATA_FLAGS order.
+    std::array<int64_t, planet::SECTOR_DATA_FLAGS.size()> flagCounts{};
     int64_t headerOnly = 0;
     double seconds = 0.0;
     std::string headersPath;

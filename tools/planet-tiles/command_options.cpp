@@ -1,8 +1,27 @@
 #include "planet-tiles/command_options.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tiles {
+
+bool IsHelp(int argc, char** argv) {
+    return argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0);
+}
+
+int UsageError(const char* command, const char* usage, const std::string& message) {
+    std::fprintf(stderr, "planet-tiles %s: %s\n", command, message.c_str());
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+void PrintFlagCounts(const std::array<int64_t, planet::SECTOR_DATA_FLAGS.size()>& counts) {
+    for (size_t i = 0; i < counts.size(); ++i) {
+        std::printf("%s %s %lld", i == 0 ? "" : ",", planet::SECTOR_DATA_FLAG_NAMES[i],
+                    static_cast<long long>(counts[i]));
+    }
+}
 
 bool CommandOptions::Parse(int argc, char** argv, const std::set<std::string>& valued,
                            const std::set<std::string>& flags, std::string& error) {

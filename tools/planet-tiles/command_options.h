@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/sector_data_flags.h"
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,6 +29,15 @@ public:
 private:
     std::map<std::string, std::string> values;
 };
+
+// A lone "--help" or "-h".
+bool IsHelp(int argc, char** argv);
+
+// Prints "planet-tiles COMMAND: MESSAGE" and the command's usage to stderr; returns the usage exit code 2.
+int UsageError(const char* command, const char* usage, const std::string& message);
+
+// " SpcWatter N, SpcLand N, ..." in flag order, without a line break.
+void PrintFlagCounts(const std::array<int64_t, planet::SECTOR_DATA_FLAGS.size()>& counts);
 
 // The imagery cache that scripts/fetch-imagery fills: $PLANET_IMAGERY_DIR, else ~/.cache/planetview/imagery.
 std::string DefaultImageryDir();

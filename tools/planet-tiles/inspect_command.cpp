@@ -1,6 +1,8 @@
 #include "planet-tiles/commands.h"
 
+#include "data/sector_layer.h"
 #include "planet-tiles/bake/cache_file_inspector.h"
+#include "planet-tiles/command_options.h"
 #include "platform/io/file_stream.h"
 
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,13 +20,9 @@ namespace tiles {
 namespace {
 
 constexpr const char* USAGE = "usage: planet-tiles inspect FILE [--layers rgb,normal,spec,night,clouds]\n";
-constexpr const char* LAYER_NAMES[planet::SECTOR_LAYER_COUNT] = {"rgb", "normal", "spec", "night", "clouds"};
-constexpr const char* FLAG_NAMES[6] = {"SpcWatter", "SpcLand", "Dif", "Nrm", "Nig", "Cld"};
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "planet-tiles inspect: %s\n", message.c_str());
-    std::fputs(USAGE, stderr);
-    return 2;
+    return tiles::UsageError("inspect", USAGE, message);
 }
 
 // "rgb,normal,..." in any order, each name at most once.
@@ -37,21 +36,16 @@ bool ParseLayers(std::string_view list, planet::SectorLayerSet& layers, std::str
         const size_t comma = list.find(',', start);
         const std::string_view name =
             list.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        bool known = false;
-        for (size_t i = 0; i < layers.size(); ++i) {
-            if (name == LAYER_NAMES[i]) {
-                if (layers[i]) {
-                    error = "layer '" + std::string(name) + "' given twice";
-                    return false;
-                }
-                layers[i] = true;
-                known = true;
-            }
-        }
-        if (!known) {
+        const std::optional<int32_t> layer = planet::ParseLayerName(name);
+        if (!layer) {
             error = "unknown layer '" + std::string(name) + "' (expected rgb, normal, spec, night, clouds)";
             return false;
         }
+        if (layers[static_cast<size_t>(*layer)]) {
+            error = "layer '" + std::string(name) + "' given twice";
+            return false;
+        }
+        layers[static_cast<size_t>(*layer)] = true;
         if (comma == std::string_view::npos) {
             break;
         }
@@ -65,7 +59,7 @@ std::string LayerList(const planet::SectorLayerSet& layers) {
     for (size_t i = 0; i < layers.size(); ++i) {
         if (layers[i]) {
             out += out.empty() ? "" : ",";
-            out += LAYER_NAMES[i];
+            out += planet::LayerName(static_cast<int32_t>(i));
         }
     }
     return out.empty() ? "(none)" : out;
@@ -89,9 +83,7 @@ void PrintReport(const std::string& path, const planet::SectorLayerSet& layers,
         std::printf("  level %zu: %lld\n", level, static_cast<long long>(r.recordsPerLevel[level]));
     }
     std::printf("flags:");
-    for (size_t i = 0; i < r.flagCounts.size(); ++i) {
-        std::printf("%s %s %lld", i == 0 ? "" : ",", FLAG_NAMES[i], static_cast<long long>(r.flagCounts[i]));
-    }
+    PrintFlagCounts(r.flagCounts);
     std::printf("\nheader-only records: %lld\n", static_cast<long long>(r.headerOnly));
     std::printf("data blocks: %lld (%lld bytes)\n", static_cast<long long>(r.dataBlocks),
                 static_cast<long long>(r.dataBytes));

@@ -1,6 +1,7 @@
 #include "planet-tiles/commands.h"
 
 #include "data/noise_texture.h"
+#include "planet-tiles/command_options.h"
 #include "platform/io/png_file.h"
 #include "platform/render/color.h"
 
@@ -19,14 +20,12 @@ constexpr const char* USAGE = "usage: planet-tiles noise-texture OUT.png\n";
 }  // namespace
 
 int RunNoiseTexture(int argc, char** argv) {
-    if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
+    if (IsHelp(argc, argv)) {
         std::fputs(USAGE, stdout);
         return 0;
     }
     if (argc != 1 || argv[0][0] == '\0' || argv[0][0] == '-') {
-        std::fputs("planet-tiles noise-texture: expected exactly one output file\n", stderr);
-        std::fputs(USAGE, stderr);
-        return 2;
+        return UsageError("noise-texture", USAGE, "expected exactly one output file");
     }
     const char* out = argv[0];
 

@@ -17,15 +17,13 @@ constexpr const char* USAGE =
     "                          [--max-per-client 512]\n";
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "planet-tiles serve: %s\n", message.c_str());
-    std::fputs(USAGE, stderr);
-    return 2;
+    return tiles::UsageError("serve", USAGE, message);
 }
 
 }  // namespace
 
 int RunServe(int argc, char** argv) {
-    if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+    if (IsHelp(argc, argv)) {
         std::fputs(USAGE, stdout);
         return 0;
     }

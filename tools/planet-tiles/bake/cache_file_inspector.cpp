@@ -10,10 +10,6 @@ namespace planet {
 
 namespace {
 
-constexpr SectorDataFlags COUNTED_FLAGS[6] = {SectorDataFlags::SpcWatter, SectorDataFlags::SpcLand,
-                                              SectorDataFlags::Dif,       SectorDataFlags::Nrm,
-                                              SectorDataFlags::Nig,       SectorDataFlags::Cld};
-
 // Offset of child slot `i` inside a record: behind flags (1), datafptr (8) and datafsize (4).
 constexpr int64_t ChildSlot(int64_t record, int32_t i) {
     return record + 13 + 8 * int64_t{i};
@@ -173,8 +169,8 @@ bool CacheFileInspector::Visit(int64_t offset, int64_t slotOffset, const std::st
         report.recordsPerLevel.resize(static_cast<size_t>(level) + 1, 0);
     }
     ++report.recordsPerLevel[static_cast<size_t>(level)];
-    for (size_t f = 0; f < 6; ++f) {
-        if (record.IsSetFlag(COUNTED_FLAGS[f])) {
+    for (size_t f = 0; f < SECTOR_DATA_FLAGS.size(); ++f) {
+        if (record.IsSetFlag(SECTOR_DATA_FLAGS[f])) {
             ++report.flagCounts[f];
         }
     }

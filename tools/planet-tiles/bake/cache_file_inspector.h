@@ -43,8 +43,8 @@ struct CacheFileReport {
     std::array<int64_t, SectorFileCache::ROOT_COUNT> roots{};
     int64_t records = 0;
     std::vector<int64_t> recordsPerLevel;
-    // Records with each flag set, in flag order SpcWatter, SpcLand, Dif, Nrm, Nig, Cld.
-    std::array<int64_t, 6> flagCounts{};
+    // Records with each flag set, in SECTOR_DATA_FLAGS order.
+    std::array<int64_t, SECTOR_DATA_FLAGS.size()> flagCounts{};
     int64_t headerOnly = 0;
     int64_t dataBlocks = 0;
     int64_t dataBytes = 0;

@@ -349,8 +349,7 @@ void EquirectImage::ToPixel(int level, double lat, double lon, double& x, double
     y = (0.5 * std::numbers::pi - lat) / std::numbers::pi * static_cast<double>(l.height) - 0.5;
 }
 
-void EquirectImage::SampleLevel(int level, double x, double y, float* out) const {
-    const Level& l = levels[static_cast<size_t>(level)];
+void EquirectImage::Bilinear(const Level& l, double x, double y, float scale, float* out) const {
     const double fx0 = std::floor(x);
     const double fy0 = std::floor(y);
     const auto fx = static_cast<float>(x - fx0);
@@ -369,12 +368,15 @@ void EquirectImage::SampleLevel(int level, double x, double y, float* out) const
     const uint8_t* r1 = l.pixels.data() + static_cast<size_t>(iy1 * w) * c;
     const size_t a = static_cast<size_t>(ix0) * c;
     const size_t b = static_cast<size_t>(ix1) * c;
-    constexpr float INV = 1.0f / 255.0f;
     for (size_t k = 0; k < c; ++k) {
         const float top = static_cast<float>(r0[a + k]) + fx * static_cast<float>(r0[b + k] - r0[a + k]);
         const float bottom = static_cast<float>(r1[a + k]) + fx * static_cast<float>(r1[b + k] - r1[a + k]);
-        out[k] = (top + fy * (bottom - top)) * INV;
+        out[k] = (top + fy * (bottom - top)) * scale;
     }
+}
+
+void EquirectImage::SampleLevel(int level, double x, double y, float* out) const {
+    Bilinear(levels[static_cast<size_t>(level)], x, y, 1.0f / 255.0f, out);
 }
 
 double EquirectImage::Sample(double lat, double lon, double sigma, float* out) const {
@@ -430,30 +432,7 @@ void EquirectImage::LocalContrast(double lat, double lon, float* out) const {
     double x = 0;
     double y = 0;
     ToPixel(0, lat, lon, x, y);
-    const double fx0 = std::floor(x);
-    const double fy0 = std::floor(y);
-    const auto fx = static_cast<float>(x - fx0);
-    const auto fy = static_cast<float>(y - fy0);
-    const int64_t w = contrast.width;
-    int64_t ix0 = static_cast<int64_t>(fx0) % w;
-    if (ix0 < 0) {
-        ix0 += w;
-    }
-    const int64_t ix1 = ix0 + 1 == w ? 0 : ix0 + 1;
-    const auto iy = static_cast<int64_t>(fy0);
-    const int64_t iy0 = std::clamp<int64_t>(iy, 0, contrast.height - 1);
-    const int64_t iy1 = std::clamp<int64_t>(iy + 1, 0, contrast.height - 1);
-    const auto c = static_cast<size_t>(channels);
-    const uint8_t* r0 = contrast.pixels.data() + static_cast<size_t>(iy0 * w) * c;
-    const uint8_t* r1 = contrast.pixels.data() + static_cast<size_t>(iy1 * w) * c;
-    const size_t a = static_cast<size_t>(ix0) * c;
-    const size_t b = static_cast<size_t>(ix1) * c;
-    constexpr float HALF = 0.5f / 255.0f;
-    for (size_t k = 0; k < c; ++k) {
-        const float top = static_cast<float>(r0[a + k]) + fx * static_cast<float>(r0[b + k] - r0[a + k]);
-        const float bottom = static_cast<float>(r1[a + k]) + fx * static_cast<float>(r1[b + k] - r1[a + k]);
-        out[k] = (top + fy * (bottom - top)) * HALF;
-    }
+    Bilinear(contrast, x, y, 0.5f / 255.0f, out);
 }
 
 }  // namespace planet

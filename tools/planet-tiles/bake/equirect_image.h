@@ -84,6 +84,9 @@ private:
     void BuildPyramid();
     void BuildRangePyramid();
     void BuildContrast();
+    // Bilinear sample of `l` at continuous pixel coordinates, wrapping in longitude and clamping in latitude;
+    // each byte value times `scale` into out[0..channels).
+    void Bilinear(const Level& l, double x, double y, float scale, float* out) const;
     // Continuous pixel coordinates of (lat, lon) at a level.
     void ToPixel(int level, double lat, double lon, double& x, double& y) const;
 

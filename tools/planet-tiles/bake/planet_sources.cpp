@@ -1,6 +1,7 @@
 #include "planet-tiles/bake/planet_sources.h"
 
 #include "data/sector_file_item.h"
+#include "planet-tiles/bake/fnv_hash.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,15 +22,6 @@ const PlanetTileSpec SPECS[] = {
     {SourceID::Moon, "lunar_surface", "lunar_bumpmap", nullptr, nullptr, nullptr, 0.03},
 };
 static_assert(std::size(SPECS) == PlanetTable::COUNT);
-
-// FNV-1a over the bytes of a value.
-void Mix(uint64_t& hash, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-}
 
 // Night imagery often shows the dark side itself, dimly blue, besides its lights. Only the lights are kept,
 // over the viewer's default night colour, so that a sector without lights is exactly that default.
@@ -118,7 +110,7 @@ std::string RequireSource(const PlanetTileSpec& spec, const std::string& dir, co
 
 uint64_t PlanetSources::FingerprintOf(SourceID kind, const std::string& dir) {
     const PlanetTileSpec& spec = TileSpec(kind);
-    uint64_t fingerprint = 14695981039346656037ull;
+    uint64_t fingerprint = FNV_OFFSET_BASIS;
     for (const char* stem : SourceStems(spec)) {
         const std::string path = RequireSource(spec, dir, stem);
         const std::string name = std::filesystem::path(path).filename().string();
@@ -126,9 +118,9 @@ uint64_t PlanetSources::FingerprintOf(SourceID kind, const std::string& dir) {
         const auto size = static_cast<uint64_t>(std::filesystem::file_size(path, error));
         const auto time =
             static_cast<int64_t>(std::filesystem::last_write_time(path, error).time_since_epoch().count());
-        Mix(fingerprint, name.data(), name.size());
-        Mix(fingerprint, &size, sizeof(size));
-        Mix(fingerprint, &time, sizeof(time));
+        FnvMixBytes(fingerprint, name.data(), name.size());
+        FnvMixValue(fingerprint, size);
+        FnvMixValue(fingerprint, static_cast<uint64_t>(time));
     }
     return fingerprint;
 }
