@@ -210,27 +210,28 @@ void M2MeshSource::CreateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx,
             const auto k = static_cast<size_t>(ROW * i + j);
             const glm::vec2 ab = GridFraction(side, i, j, G);
             const glm::vec3 normal = SpherePoint(side, range.uLo + step * ab.x, range.vLo + step * ab.y);
-            normals_[k] = normal;
-            positions_[k] = normal;
-            cldPositions_[k] = normal * cldExtends;
-            uv_[k] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
-            uv2_[k] = ab;
+            scratchNormals[k] = normal;
+            scratchPositions[k] = normal;
+            scratchCldPositions[k] = normal * cldExtends;
+            scratchUv[k] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
+            scratchUv2[k] = ab;
         }
     }
-    std::copy(SURFACE_INDICES.begin(), SURFACE_INDICES.end(), indices_.begin());
-    SolveTangents(positions_, normals_, uv_, tangents_, indices_, static_cast<int>(INDEX_COUNT),
-                  static_cast<int>(VERTEX_COUNT));
+    std::copy(SURFACE_INDICES.begin(), SURFACE_INDICES.end(), scratchIndices.begin());
+    SolveTangents(scratchPositions, scratchNormals, scratchUv, scratchTangents, scratchIndices,
+                  static_cast<int>(INDEX_COUNT), static_cast<int>(VERTEX_COUNT));
 
     platform::Mesh& surface = *m2mesh.mesh;
     SetName(surface, "M2Mesh", side, lod, lodx, lody);
-    SetAll(surface, positions_, normals_, uv_, uv2_, tangents_, indices_);
+    SetAll(surface, scratchPositions, scratchNormals, scratchUv, scratchUv2, scratchTangents, scratchIndices);
 
     if (!m2mesh.meshCld) {
         m2mesh.meshCld = NewMesh();
     }
     platform::Mesh& cloud = *m2mesh.meshCld;
     SetName(cloud, "M2MeshCld", side, lod, lodx, lody);
-    SetAll(cloud, cldPositions_, normals_, uv_, uv2_, tangents_, indices_);
+    SetAll(cloud, scratchCldPositions, scratchNormals, scratchUv, scratchUv2, scratchTangents,
+           scratchIndices);
 }
 
 void M2MeshSource::UpdateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx, int lody,
@@ -254,18 +255,18 @@ void M2MeshSource::UpdateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx,
     for (int i = 0; i <= G; ++i) {
         for (int j = 0; j <= G; ++j) {
             const glm::vec2 ab = GridFraction(side, i, j, G);
-            uv_[static_cast<size_t>(ROW * i + j)] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
+            scratchUv[static_cast<size_t>(ROW * i + j)] = glm::vec2(uvX + uvSize * ab.x, uvY + uvSize * ab.y);
         }
     }
     // The mesh's own index list is copied out first: a channel cannot be set from its own storage.
-    std::copy(surface.Triangles().begin(), surface.Triangles().end(), indices_.begin());
-    SolveTangents(surface.Vertices(), surface.Normals(), uv_, tangents_, indices_,
+    std::copy(surface.Triangles().begin(), surface.Triangles().end(), scratchIndices.begin());
+    SolveTangents(surface.Vertices(), surface.Normals(), scratchUv, scratchTangents, scratchIndices,
                   static_cast<int>(INDEX_COUNT), static_cast<int>(VERTEX_COUNT));
 
     for (platform::Mesh* target : {&surface, &cloud}) {
-        target->SetUV(uv_);
-        target->SetTangents(tangents_);
-        target->SetTriangles(indices_);
+        target->SetUV(scratchUv);
+        target->SetTangents(scratchTangents);
+        target->SetTriangles(scratchIndices);
         target->RecalculateBounds();
     }
 }
@@ -294,19 +295,20 @@ void M2MeshSource::CreateSectorMeshExtension(M2Mesh& m2mesh, int lod) {
         const auto top = static_cast<size_t>(2 * p);
         const size_t bottom = top + 1;
         const glm::vec3 position = surface.Vertices()[k];
-        extPositions_[top] = position;
-        extPositions_[bottom] = position * scale;
+        scratchExtPositions[top] = position;
+        scratchExtPositions[bottom] = position * scale;
         for (const size_t e : {top, bottom}) {
-            extNormals_[e] = surface.Normals()[k];
-            extUv_[e] = surface.UV()[k];
-            extUv2_[e] = surface.UV2()[k];
-            extTangents_[e] = surface.Tangents()[k];
+            scratchExtNormals[e] = surface.Normals()[k];
+            scratchExtUv[e] = surface.UV()[k];
+            scratchExtUv2[e] = surface.UV2()[k];
+            scratchExtTangents[e] = surface.Tangents()[k];
         }
     }
 
     platform::Mesh& skirt = *m2mesh.meshExt;
     skirt.Name.assign("M2MeshExt");
-    SetAll(skirt, extPositions_, extNormals_, extUv_, extUv2_, extTangents_, SKIRT_INDICES);
+    SetAll(skirt, scratchExtPositions, scratchExtNormals, scratchExtUv, scratchExtUv2, scratchExtTangents,
+           SKIRT_INDICES);
 }
 
 void M2MeshSource::UpdateSectorMeshExtension(M2Mesh& m2mesh, int /*lod*/) {
@@ -322,12 +324,12 @@ void M2MeshSource::UpdateSectorMeshExtension(M2Mesh& m2mesh, int /*lod*/) {
     for (int p = 0; p < BORDER_COUNT; ++p) {
         const auto k = static_cast<size_t>(BorderIndex(p));
         for (const auto e : {static_cast<size_t>(2 * p), static_cast<size_t>(2 * p + 1)}) {
-            extUv_[e] = surface.UV()[k];
-            extTangents_[e] = surface.Tangents()[k];
+            scratchExtUv[e] = surface.UV()[k];
+            scratchExtTangents[e] = surface.Tangents()[k];
         }
     }
-    skirt.SetUV(extUv_);
-    skirt.SetTangents(extTangents_);
+    skirt.SetUV(scratchExtUv);
+    skirt.SetTangents(scratchExtTangents);
     skirt.SetTriangles(SKIRT_INDICES);
     skirt.RecalculateBounds();
 }

@@ -75,18 +75,18 @@ public:
 private:
     // Working copies of one sector's channels, filled here and copied into the meshes' own storage, so a
     // rebuild allocates nothing.
-    std::array<glm::vec3, VERTEX_COUNT> positions_{};
-    std::array<glm::vec3, VERTEX_COUNT> cldPositions_{};
-    std::array<glm::vec3, VERTEX_COUNT> normals_{};
-    std::array<glm::vec2, VERTEX_COUNT> uv_{};
-    std::array<glm::vec2, VERTEX_COUNT> uv2_{};
-    std::array<glm::vec4, VERTEX_COUNT> tangents_{};
-    std::array<uint32_t, INDEX_COUNT> indices_{};
-    std::array<glm::vec3, EXT_VERTEX_COUNT> extPositions_{};
-    std::array<glm::vec3, EXT_VERTEX_COUNT> extNormals_{};
-    std::array<glm::vec2, EXT_VERTEX_COUNT> extUv_{};
-    std::array<glm::vec2, EXT_VERTEX_COUNT> extUv2_{};
-    std::array<glm::vec4, EXT_VERTEX_COUNT> extTangents_{};
+    std::array<glm::vec3, VERTEX_COUNT> scratchPositions{};
+    std::array<glm::vec3, VERTEX_COUNT> scratchCldPositions{};
+    std::array<glm::vec3, VERTEX_COUNT> scratchNormals{};
+    std::array<glm::vec2, VERTEX_COUNT> scratchUv{};
+    std::array<glm::vec2, VERTEX_COUNT> scratchUv2{};
+    std::array<glm::vec4, VERTEX_COUNT> scratchTangents{};
+    std::array<uint32_t, INDEX_COUNT> scratchIndices{};
+    std::array<glm::vec3, EXT_VERTEX_COUNT> scratchExtPositions{};
+    std::array<glm::vec3, EXT_VERTEX_COUNT> scratchExtNormals{};
+    std::array<glm::vec2, EXT_VERTEX_COUNT> scratchExtUv{};
+    std::array<glm::vec2, EXT_VERTEX_COUNT> scratchExtUv2{};
+    std::array<glm::vec4, EXT_VERTEX_COUNT> scratchExtTangents{};
 };
 
 }  // namespace planet
