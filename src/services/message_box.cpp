@@ -1,6 +1,7 @@
 #include "services/message_box.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/ui/button.h"
@@ -127,6 +128,7 @@ void MessageBox::ShowMessage(const std::string& title, const std::string& messag
         }
     }
     box->message = message;
+    platform::Log::Info("MessageBox: " + title);
     Show(title, defaultButtonText, std::move(defaultButtonAction), secondButtonText,
          std::move(secondButtonAction), thirdButtonText, std::move(thirdButtonAction), lastButtonText,
          std::move(lastButtonAction), largeDialog);

@@ -217,3 +217,58 @@ TEST_F(StartupRun, AClickOnNothingShownIsLoggedAndTheRunGoesOn) {
 
 }  // namespace
 }  // namespace planet
+
+namespace planet {
+namespace {
+
+json Key(int frame, const std::string& key) {
+    return {{"frame", frame}, {"key", key}};
+}
+
+TEST_F(StartupRun, TheMenuShowsThePlanetsWithTheirNamesAndTheVersion) {
+    const StartRun run = View("menu", json::array({Click(3, "DefaultButton")}), "");
+    SKIP_WITHOUT_GL(run);
+    ASSERT_EQ(run.code, 0) << run.log;
+    std::vector<std::string> titles;
+    const json* content = FindNode(run.ui, "ContentPanel");
+    ASSERT_NE(content, nullptr);
+    for (const json& item : (*content)["children"]) {
+        const json* name = FindNode(item, "PlanetName");
+        ASSERT_NE(name, nullptr);
+        titles.push_back((*name)["text"].get<std::string>());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"EARTH", "MARS", "MOON"}));
+    const json* version = FindNode(run.ui, "Version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ((*version)["text"].get<std::string>().substr(0, 1), "v");
+}
+
+TEST_F(StartupRun, TheMenuKeyTwiceAsksTheExitQuestionAndYesEndsWithZero) {
+    const StartRun run =
+        View("exit", json::array({Key(12, "Escape"), Key(15, "Escape"), Click(18, "DefaultButton")}),
+             "--planet Earth", 60);
+    SKIP_WITHOUT_GL(run);
+    EXPECT_EQ(run.code, 0) << run.log;
+    // The run ended at the press, long before its 60 frames.
+    EXPECT_NE(run.log.find("stopped after 19 frames, exit code 0"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("MessageBox: APPLICATION EXIT"), std::string::npos) << run.log;
+}
+
+TEST_F(StartupRun, WithoutANetworkTheIconIsShownAndExplainsItself) {
+    const StartRun run = View("offline", json::array({Click(20, "ConnectionIssueButton")}),
+                              "--planet Earth --network none", 30);
+    SKIP_WITHOUT_GL(run);
+    ASSERT_EQ(run.code, 0) << run.log;
+    const json* dialog = FindNode(run.ui, "MessageBox");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE((*dialog)["active"].get<bool>());
+    const json* title = FindNode(*dialog, "TitleText");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ((*title)["text"], "Connection Issue");
+    const json* icon = FindNode(run.ui, "ConnectionIssueButton");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE((*icon)["shown"].get<bool>());
+}
+
+}  // namespace
+}  // namespace planet
