@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using core_test::CameraWatcher;
 using core_test::ErrorCapture;
 using core_test::Recorder;
 using platform::Engine;
@@ -251,20 +252,6 @@ TEST(CoreTime, FixedStepTimeIsAProductOfFrameAndStep) {
     EXPECT_EQ(platform::Time::Now(), 600 * (1.0 / 60.0));
     EXPECT_FLOAT_EQ(platform::Time::DeltaTime(), 1.0f / 60.0f);
 }
-
-namespace {
-
-class CameraWatcher : public platform::Behaviour {
-public:
-    explicit CameraWatcher(Journal& into) : journal(&into) {}
-    void OnPreCull(platform::Camera& camera) override { journal->push_back("pre:" + camera.Owner().Name()); }
-    void OnPostRender(platform::Camera& camera) override {
-        journal->push_back("post:" + camera.Owner().Name());
-    }
-    Journal* journal;
-};
-
-}  // namespace
 
 TEST(CoreLifecycle, RenderHookRunsAfterLateUpdateAndRelaysCameraNotifications) {
     Journal journal;

@@ -2,6 +2,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
 
 #include <string>
 #include <string_view>
@@ -29,6 +31,17 @@ public:
 
     std::vector<std::string>* journal;
     std::string label;
+};
+
+// Appends "pre:<camera object>" and "post:<camera object>" for the renderer's camera notifications.
+class CameraWatcher : public platform::Behaviour {
+public:
+    explicit CameraWatcher(std::vector<std::string>& into) : journal(&into) {}
+    void OnPreCull(platform::Camera& camera) override { journal->push_back("pre:" + camera.Owner().Name()); }
+    void OnPostRender(platform::Camera& camera) override {
+        journal->push_back("post:" + camera.Owner().Name());
+    }
+    std::vector<std::string>* journal;
 };
 
 // Captures error lines while alive.

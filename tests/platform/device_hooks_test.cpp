@@ -3,10 +3,11 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/device/devices.h"
 #include "platform/device/input.h"
 #include "platform/device/location_service.h"
 #include "platform/device/scripted_input.h"
+
+#include "platform/device_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,7 @@ struct UiFrame {
     bool operator==(const UiFrame&) const = default;
 };
 
-class DeviceHooksTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::SetQuiet(true);
-        Devices::Reset();
-    }
-    void TearDown() override {
-        Devices::Reset();
-        Log::SetQuiet(false);
-    }
-};
+using DeviceHooksTest = device_test::FreshDevicesTest;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "gl_test_support.h"
+#include "platform/core_test_support.h"
 
 #include "platform/core/behaviour.h"
 #include "platform/gl/gl_pass.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using core_test::CameraWatcher;
 using gl_test::Picture;
 using gl_test::Rgb;
 using platform::Viewport;
@@ -83,16 +85,6 @@ TEST(GlRendererViewport, TwoEyesSideBySideKeepTheirHalvesAndTheirShape) {
 }
 
 namespace {
-
-class CameraWatcher : public platform::Behaviour {
-public:
-    explicit CameraWatcher(Journal& into) : journal(&into) {}
-    void OnPreCull(platform::Camera& camera) override { journal->push_back("pre:" + camera.Owner().Name()); }
-    void OnPostRender(platform::Camera& camera) override {
-        journal->push_back("post:" + camera.Owner().Name());
-    }
-    Journal* journal;
-};
 
 // Records its steps; its overlay paints the bottom-left 8x8 pixels in its colour.
 class RecordingPass : public platform::GlPass {

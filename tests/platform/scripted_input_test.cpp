@@ -2,13 +2,14 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
-#include "platform/device/devices.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
 #include "platform/device/location_service.h"
 #include "platform/device/screen.h"
 #include "platform/device/system_info.h"
 #include "platform/io/reachability.h"
+
+#include "platform/device_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,8 @@ using namespace platform;
 
 namespace {
 
-class ScriptedInputTest : public ::testing::Test {
+class ScriptedInputTest : public device_test::FreshDevicesTest {
 protected:
-    void SetUp() override {
-        Log::SetQuiet(true);
-        Devices::Reset();
-    }
-    void TearDown() override {
-        Devices::Reset();
-        Log::SetQuiet(false);
-    }
-
     static void Frame(long frame) {
         Input::BeginFrame();
         ScriptedInput::Apply(frame);

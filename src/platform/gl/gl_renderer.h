@@ -70,7 +70,6 @@ public:
     GlMeshCache& Meshes() { return meshes; }
     GlTextureCache& Textures() { return textures; }
     GlShaderCache& Shaders() { return shaders; }
-    GlMaterialBinder& Materials() { return binder; }
     // Null when no font could be loaded.
     GlyphAtlas* Font() const { return scene.Text().Font(); }
 
