@@ -40,7 +40,7 @@ std::string Upper(std::string text) {
 }
 
 std::string ModelNameFor(const IPlanet& planet) {
-    return std::string("Model2_") + planet.Name();
+    return std::string(ModelNames::MODEL_PREFIX) + planet.Name();
 }
 
 // The planet models under the object tagged "PlanetModelRoot", hidden ones included, in hierarchy order.
