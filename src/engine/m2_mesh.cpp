@@ -9,15 +9,12 @@ M2Mesh::M2Mesh() : id(M2Sequence::Next()) {}
 
 M2Mesh::~M2Mesh() = default;
 
-bool M2Mesh::Compare(int s, int l, int x, int y, const M2MeshSource* source) const {
-    return side == s && lod == l && lodx == x && lody == y && meshSource == source;
+bool M2Mesh::Compare(const SectorKey& k, const M2MeshSource* source) const {
+    return key == k && meshSource == source;
 }
 
-void M2Mesh::SetParams(int s, int l, int x, int y, M2MeshSource* source) {
-    side = s;
-    lod = l;
-    lodx = x;
-    lody = y;
+void M2Mesh::SetParams(const SectorKey& k, M2MeshSource* source) {
+    key = k;
     meshSource = source;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sector_key.h"
+
 #include <memory>
 
 namespace platform {
@@ -25,10 +27,7 @@ public:
     bool cached = false;
     M2Sector* sector = nullptr;
     M2MeshSource* meshSource = nullptr;
-    int side = 0;
-    int lod = 0;
-    int lodx = 0;
-    int lody = 0;
+    SectorKey key;  // side, lod, lodx, lody
     std::shared_ptr<platform::Mesh> mesh;
     std::shared_ptr<platform::Mesh> meshCld;
     std::shared_ptr<platform::Mesh> meshExt;
@@ -39,8 +38,8 @@ public:
     int id = 0;
 
     // Same key and the same mesh source object.
-    bool Compare(int s, int l, int x, int y, const M2MeshSource* source) const;
-    void SetParams(int s, int l, int x, int y, M2MeshSource* source);
+    bool Compare(const SectorKey& k, const M2MeshSource* source) const;
+    void SetParams(const SectorKey& k, M2MeshSource* source);
 };
 
 }  // namespace planet

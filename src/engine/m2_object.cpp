@@ -166,22 +166,17 @@ M2Object::M2Object() : id(M2Sequence::Next()) {}
 
 M2Object::~M2Object() = default;
 
-bool M2Object::Compare(int s, int l, int x, int y, const M2MeshSource* source) const {
-    return side == s && lod == l && lodx == x && lody == y && meshSource == source;
+bool M2Object::Compare(const SectorKey& k, const M2MeshSource* source) const {
+    return key == k && meshSource == source;
 }
 
-void M2Object::SetParams(int s, int l, int x, int y, M2MeshSource* source, M2TextureSource* texSource,
-                         platform::Shader* surfaceShader, platform::Shader* cloudShader,
-                         CloudsphereVariant* clouds) {
-    side = s;
-    lod = l;
-    lodx = x;
-    lody = y;
-    meshSource = source;
-    textureSource = texSource;
-    shader = surfaceShader;
-    cshader = cloudShader;
-    cloudsphere = clouds;
+void M2Object::SetParams(const SectorKey& k, const M2SectorSources& sources) {
+    key = k;
+    meshSource = sources.meshSource;
+    textureSource = sources.textureSource;
+    shader = sources.shader;
+    cshader = sources.cshader;
+    cloudsphere = sources.cloudsphere;
 }
 
 void M2Object::SetActive(bool value, M2Sector* activeSector, platform::SceneObject* parent,
@@ -249,25 +244,25 @@ bool M2Object::UpdateMesh(M2Textures* useTextures, bool forceUpdate) {
     if (created) {
         mesh = std::make_unique<M2Mesh>();
     }
-    if (created || !mesh->Compare(side, lod, lodx, lody, meshSource)) {
-        mesh->SetParams(side, lod, lodx, lody, meshSource);
-        meshSource->CreateSectorMesh(*mesh, side, lod, lodx, lody, CLD_EXTENDS, useTextures);
-        meshSource->CreateSectorMeshExtension(*mesh, lod);
+    if (created || !mesh->Compare(key, meshSource)) {
+        mesh->SetParams(key, meshSource);
+        meshSource->CreateSectorMesh(*mesh, key.side, key.lod, key.lodx, key.lody, CLD_EXTENDS, useTextures);
+        meshSource->CreateSectorMeshExtension(*mesh, key.lod);
         return true;
     }
     if (!forceUpdate) {
         float uvX = 0.0f;
         float uvY = 0.0f;
         float uvSize = 0.0f;
-        meshSource->PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+        meshSource->PrepareUV(key.side, key.lod, key.lodx, key.lody, useTextures, uvX, uvY, uvSize);
         if (uvX == mesh->uvX && uvY == mesh->uvY && uvSize == mesh->uvSize && mesh->texturesUV != nullptr &&
             useTextures != nullptr && mesh->texturesUV->Compare(*useTextures)) {
             return false;
         }
     }
     mesh->texturesUV = useTextures;
-    meshSource->UpdateSectorMesh(*mesh, side, lod, lodx, lody, useTextures);
-    meshSource->UpdateSectorMeshExtension(*mesh, lod);
+    meshSource->UpdateSectorMesh(*mesh, key.side, key.lod, key.lodx, key.lody, useTextures);
+    meshSource->UpdateSectorMeshExtension(*mesh, key.lod);
     return true;
 }
 
@@ -335,7 +330,7 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     }
 
     // Noise hides the blur of a magnified ancestor's set: none with the sector's own textures.
-    const int magnification = useTextures != nullptr ? lod - useTextures->lod : 0;
+    const int magnification = useTextures != nullptr ? key.lod - useTextures->lod : 0;
     const float noisePower = std::min(static_cast<float>(magnification) * NOISE_POWER_PER_LEVEL, 1.0f);
     static const TexturePtr noNoise;
     const TexturePtr& noise = textureSource != nullptr ? textureSource->noiseTexture : noNoise;
@@ -393,9 +388,9 @@ void M2Object::NameObject(const M2TextureSource* nameSource) {
     if (nameSource != nullptr) {
         nameBuffer += nameSource->sourceName;
     }
-    char key[64];
-    std::snprintf(key, sizeof key, "_side%d_lod%d_x%d_y%d", side, lod, lodx, lody);
-    nameBuffer += key;
+    char label[64];
+    std::snprintf(label, sizeof label, "_side%d_lod%d_x%d_y%d", key.side, key.lod, key.lodx, key.lody);
+    nameBuffer += label;
     // Re-applying a set to the same sector keeps the name: no new string.
     if (gameObject->Name() != nameBuffer) {
         gameObject->SetName(nameBuffer);

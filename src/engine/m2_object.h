@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sector_key.h"
+#include "engine/m2_sector_sources.h"
 #include "platform/core/handle.h"
 
 #include <glm/vec3.hpp>
@@ -35,13 +37,10 @@ public:
     M2Object& operator=(const M2Object&) = delete;
     ~M2Object();
 
-    bool cached = false;         // lies in the free list
-    bool active = false;         // shown
-    M2Sector* sector = nullptr;  // the sector it is shown for; null while inactive
-    int side = 0;
-    int lod = 0;
-    int lodx = 0;
-    int lody = 0;
+    bool cached = false;            // lies in the free list
+    bool active = false;            // shown
+    M2Sector* sector = nullptr;     // the sector it is shown for; null while inactive
+    SectorKey key;                  // side, lod, lodx, lody
     float lastTextureReset = 0.0f;  // engine time of the last texture application
     M2MeshSource* meshSource = nullptr;
     M2TextureSource* textureSource = nullptr;
@@ -61,10 +60,8 @@ public:
     int id = 0;
 
     // Same key and the same mesh source object.
-    bool Compare(int s, int l, int x, int y, const M2MeshSource* source) const;
-    void SetParams(int s, int l, int x, int y, M2MeshSource* source, M2TextureSource* texSource,
-                   platform::Shader* surfaceShader, platform::Shader* cloudShader,
-                   CloudsphereVariant* clouds);
+    bool Compare(const SectorKey& k, const M2MeshSource* source) const;
+    void SetParams(const SectorKey& k, const M2SectorSources& sources);
 
     // Shows the object for `activeSector` under `parent` and enters its surface renderer in `renderers`, or
     // hides it and takes the renderer out.

@@ -27,7 +27,7 @@ M2Object* M2ObjectCache::AllocSectorObject(const SectorKey& key, const M2SectorS
                                            M2Textures* textures, M2Textures* useTextures) {
     for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
         M2Object* obj = *it;
-        if (!obj->Compare(key.side, key.lod, key.lodx, key.lody, sources.meshSource)) {
+        if (!obj->Compare(key, sources.meshSource)) {
             continue;
         }
         CheckTaken(*obj);
@@ -57,8 +57,7 @@ M2Object* M2ObjectCache::AllocSectorObject(const SectorKey& key, const M2SectorS
         allCache.push_back(std::make_unique<M2Object>());
         obj = allCache.back().get();
     }
-    obj->SetParams(key.side, key.lod, key.lodx, key.lody, sources.meshSource, sources.textureSource,
-                   sources.shader, sources.cshader, sources.cloudsphere);
+    obj->SetParams(key, sources);
     obj->CreateObject(textures, useTextures);
     return obj;
 }

@@ -79,13 +79,13 @@ glm::vec3 Centroid(const platform::Mesh& m, size_t t) {
 TEST(M2Mesh, CompareAndSetParamsCoverKeyAndMeshSource) {
     M2MeshSource a, b;
     M2Mesh mesh;
-    mesh.SetParams(3, 4, 5, 6, &a);
-    EXPECT_TRUE(mesh.Compare(3, 4, 5, 6, &a));
-    EXPECT_FALSE(mesh.Compare(3, 4, 5, 6, &b));
-    EXPECT_FALSE(mesh.Compare(2, 4, 5, 6, &a));
-    EXPECT_FALSE(mesh.Compare(3, 3, 5, 6, &a));
-    EXPECT_FALSE(mesh.Compare(3, 4, 4, 6, &a));
-    EXPECT_FALSE(mesh.Compare(3, 4, 5, 7, &a));
+    mesh.SetParams(SectorKey{3, 4, 5, 6}, &a);
+    EXPECT_TRUE(mesh.Compare(SectorKey{3, 4, 5, 6}, &a));
+    EXPECT_FALSE(mesh.Compare(SectorKey{3, 4, 5, 6}, &b));
+    EXPECT_FALSE(mesh.Compare(SectorKey{2, 4, 5, 6}, &a));
+    EXPECT_FALSE(mesh.Compare(SectorKey{3, 3, 5, 6}, &a));
+    EXPECT_FALSE(mesh.Compare(SectorKey{3, 4, 4, 6}, &a));
+    EXPECT_FALSE(mesh.Compare(SectorKey{3, 4, 5, 7}, &a));
     M2Mesh next;
     EXPECT_EQ(next.id, mesh.id + 1);
     EXPECT_TRUE(a.HasLod(0) && a.HasLod(30));

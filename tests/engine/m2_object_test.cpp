@@ -393,8 +393,8 @@ TEST_F(M2ObjectTest, PoolRecyclesTheOldestOnceMoreThanAHundredAreFree) {
     EXPECT_EQ(M2ObjectCache::allCache.size(), 102u);
     EXPECT_EQ(M2ObjectCache::freeCache.size(), 100u);
     EXPECT_FALSE(recycled->cached);
-    EXPECT_EQ(recycled->lodx, 5);
-    EXPECT_EQ(recycled->lody, 3);
+    EXPECT_EQ(recycled->key.lodx, 5);
+    EXPECT_EQ(recycled->key.lody, 3);
     EXPECT_EQ(recycled->mesh->mesh.get(), oldMesh);
     EXPECT_EQ(oldMesh->Name, "M2MeshS0L7X5Y3");
     EXPECT_EQ(recycled->gameObject->Name(), "earth.dat_side0_lod7_x5_y3");
