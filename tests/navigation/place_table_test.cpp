@@ -162,7 +162,7 @@ protected:
         std::filesystem::create_directories(dir / "places");
         platform::Paths::SetAssetsPath(dir.string());
     }
-    void TearDown() override { platform::Paths::SetAssetsPath(""); }
+    void TearDown() override { platform::Paths::Reset(); }
     test_support::TempFolder folder{"places"};
     const std::filesystem::path& dir = folder.Path();
 };

@@ -157,7 +157,7 @@ TEST(Paths, FoldersFollowSettingsAndDefaults) {
     EXPECT_EQ(Paths::StreamingAssetsPath(), "/opt/assets/streaming");
     Paths::SetStreamingAssetsPath("/srv/seed");
     EXPECT_EQ(Paths::StreamingAssetsPath(), "/srv/seed");
-    Paths::SetStreamingAssetsPath("");
-    Paths::SetAssetsPath("");
+    Paths::Reset();
     EXPECT_EQ(Paths::StreamingAssetsPath(), Paths::AssetsPath() + "/streaming");
+    EXPECT_NE(Paths::AssetsPath(), "/opt/assets");
 }

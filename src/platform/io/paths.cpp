@@ -82,4 +82,8 @@ void Paths::SetStreamingAssetsPath(std::string path) {
     Current().streamingAssets = std::move(path);
 }
 
+void Paths::Reset() {
+    Current() = State{};
+}
+
 }  // namespace platform

@@ -17,6 +17,8 @@ public:
     // The assets folder's "streaming" subfolder unless set on its own.
     static std::string StreamingAssetsPath();
     static void SetStreamingAssetsPath(std::string path);
+    // Every folder back to its default.
+    static void Reset();
 };
 
 }  // namespace platform
