@@ -57,7 +57,7 @@ void TileTree::CreateFolders(const planet::PlanetTileSpec& spec) const {
 
 void TileTree::EncodeLayer(int32_t layer, const planet::SectorTiles& tiles, planet::JpegEncoder& encoder,
                            std::vector<uint8_t>& out) {
-    const bool normal = layer == 1;
+    const bool normal = static_cast<planet::SectorLayer>(layer) == planet::SectorLayer::Normal;
     encoder.Encode(tiles.Pixels[static_cast<size_t>(layer)].data(), tiles.Size, tiles.Size,
                    planet::SectorTiles::Channels(layer), normal ? NORMAL_QUALITY : QUALITY, normal, out);
 }

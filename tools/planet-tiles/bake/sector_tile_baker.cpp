@@ -191,7 +191,7 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
         }
         out.heights[i] = value[0];
     }
-    std::vector<uint8_t>& pixels = out.Pixels[1];
+    std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Normal];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) * 3);
     const double relief = sources.Spec().ReliefScale;
     for (int t = 0; t < tileSize; ++t) {
@@ -224,7 +224,7 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
 
 void SectorTileBaker::BakeSpec(SectorTiles& out) const {
     const EquirectImage& image = sources.water;
-    std::vector<uint8_t>& pixels = out.Pixels[2];
+    std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Spec];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize));
     const double rowAngle = image.RowAngle();
     float value[3];
@@ -377,20 +377,20 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
         if (!out.Baked[static_cast<size_t>(layer)]) {
             continue;
         }
-        switch (layer) {
-            case 0:
+        switch (static_cast<SectorLayer>(layer)) {
+            case SectorLayer::Rgb:
                 BakeColor(out, sources.color, layer, NOISE_OFFSET_COLOR);
                 break;
-            case 1:
+            case SectorLayer::Normal:
                 BakeNormal(out);
                 break;
-            case 2:
+            case SectorLayer::Spec:
                 BakeSpec(out);
                 break;
-            case 3:
+            case SectorLayer::Night:
                 BakeColor(out, sources.night, layer, NOISE_OFFSET_NIGHT);
                 break;
-            default:
+            case SectorLayer::Clouds:
                 BakeColor(out, sources.clouds, layer, NOISE_OFFSET_CLOUDS);
                 break;
         }

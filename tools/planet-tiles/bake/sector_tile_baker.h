@@ -21,10 +21,13 @@ struct SectorTiles {
     SectorLayerSet Baked{};
     // Per layer Size x Size pixels of Channels(layer) bytes, top row first (row 0 is the sector's top edge,
     // texture row Size - 1).
-    std::array<std::vector<uint8_t>, SECTOR_LAYER_COUNT> Pixels;
+    PerLayer<std::vector<uint8_t>> Pixels;
 
     // Colour, normal and night tiles are RGB; specular and cloud tiles are grey.
-    static int Channels(int32_t layer) { return layer == 2 || layer == 4 ? 1 : 3; }
+    static int Channels(int32_t layer) {
+        const auto named = static_cast<SectorLayer>(layer);
+        return named == SectorLayer::Spec || named == SectorLayer::Clouds ? 1 : 3;
+    }
 
     // Where each texel of the sector (and a one-texel border around it) lies on the planet.
     struct Texel {
