@@ -17,7 +17,7 @@ class Canvas;
 //
 // Rects are computed by the UI layout (before the event step and again before drawing), so a rect read in
 // a behaviour's update is the one of this frame's event step.
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     glm::vec2 AnchorMin() const { return anchorMin; }
     void SetAnchorMin(glm::vec2 value) { anchorMin = value; }

@@ -94,11 +94,12 @@ private:
         const glm::vec4 pad = group.Padding();
         float height = pad.y + pad.w;
         int shown = 0;
-        for (const SceneObject& child : object.Children()) {
+        for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+            const SceneObject& child = object.Child(i);
             if (!child.ActiveSelf()) {
                 continue;
             }
-            const RectTransform* rt = child.GetComponent<RectTransform>();
+            const RectTransform* rt = group.ChildRect(i, child);
             height += rt != nullptr ? rt->SizeDelta().y : 0.0f;
             ++shown;
         }
@@ -109,11 +110,12 @@ private:
                     glm::vec2 origin) {
         const glm::vec4 pad = group.Padding();
         float top = rect.YMax() - pad.w;
-        for (SceneObject& child : object.Children()) {
+        for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+            SceneObject& child = object.Child(i);
             if (!child.ActiveSelf()) {
                 continue;
             }
-            RectTransform* rt = child.GetComponent<RectTransform>();
+            RectTransform* rt = group.ChildRect(i, child);
             const float h = rt != nullptr ? rt->SizeDelta().y : 0.0f;
             const Rect slot{rect.x + pad.x, top - h, rect.w - pad.x - pad.z, h};
             top -= h + group.Spacing();

@@ -1,10 +1,17 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 #include <glm/vec4.hpp>
 
+#include <cstddef>
+#include <vector>
+
 namespace platform {
+
+class RectTransform;
+class SceneObject;
 
 // Stacks the shown children of its object top down, each as wide as the object's rect less the padding and
 // as tall as its own SizeDelta.y, with Spacing between them. With FitHeight (the default) the object's own
@@ -21,7 +28,12 @@ public:
     bool FitHeight() const { return fitHeight; }
     void SetFitHeight(bool value) { fitHeight = value; }
 
+    // The rect of the child at `index` (null without one), remembered between layouts: a long list is walked
+    // twice a frame.
+    RectTransform* ChildRect(std::size_t index, const SceneObject& child) const;
+
 private:
+    mutable std::vector<Handle<RectTransform>> childRects;
     float spacing = 0.0f;
     glm::vec4 padding{0.0f};
     bool fitHeight = true;
