@@ -175,6 +175,19 @@ TEST_F(UiEventSystemTest, EnterExitDownUpClickReachTheHandlersInOrder) {
     EXPECT_EQ(journal, (std::vector<std::string>{"Item:exit", "Panel:exit"}));
 }
 
+TEST_F(UiEventSystemTest, AnOwnPointerReachesTheNearestHandlers) {
+    Canvas& canvas = MakeCanvas("Canvas");
+    std::vector<std::string> journal;
+    SceneObject& button = Place(canvas.Owner(), "Button", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {0, 0});
+    button.AddComponent<PointerLog>(journal);
+    SceneObject& label = ui::CreateUiObject(button, "Label");
+    EventSystem::Enter(label);
+    EventSystem::Click(label);
+    EventSystem::Exit(label);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Button:enter", "Button:down", "Button:up", "Button:click",
+                                                 "Button:exit"}));
+}
+
 TEST_F(UiEventSystemTest, ButtonTintsItsTargetByState) {
     Canvas& canvas = MakeCanvas("Canvas");
     Button& button = MakeButton(canvas.Owner(), "B", {100, 100}, {100, 100});

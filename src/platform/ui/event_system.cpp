@@ -243,6 +243,21 @@ void EventSystem::Click(SceneObject& target) {
                                 [&](PointerClickHandler& h) { h.OnPointerClick(data); });
 }
 
+void EventSystem::Enter(SceneObject& target) {
+    PointerEventData data;
+    data.PointerId = -2;
+    data.PointerEnter = &target;
+    SendTo<PointerEnterHandler>(Nearest<PointerEnterHandler>(&target),
+                                [&](PointerEnterHandler& h) { h.OnPointerEnter(data); });
+}
+
+void EventSystem::Exit(SceneObject& target) {
+    PointerEventData data;
+    data.PointerId = -2;
+    SendTo<PointerExitHandler>(Nearest<PointerExitHandler>(&target),
+                               [&](PointerExitHandler& h) { h.OnPointerExit(data); });
+}
+
 SceneObject* EventSystem::Selected() {
     return State().selected.Get();
 }

@@ -39,6 +39,10 @@ public:
     // A click as a pointer pressing and releasing `target` without moving: down, up and click go to the
     // nearest handlers from `target` upwards.
     static void Click(SceneObject& target);
+    // Pointer enter and exit for a pointer of its own (a gaze ray): to the nearest handlers from `target`
+    // upwards.
+    static void Enter(SceneObject& target);
+    static void Exit(SceneObject& target);
     // The object with keyboard focus, or null.
     static SceneObject* Selected();
     // Deselects the previous object (its DeselectHandlers hear it) unless it is the same one.
