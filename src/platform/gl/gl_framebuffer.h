@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// An offscreen framebuffer with an RGBA8 colour and a 24-bit depth (8-bit stencil) attachment.
+// An offscreen framebuffer with an RGBA8 colour texture (linear filtering, clamped, so a later pass can
+// sample it) and a 24-bit depth (8-bit stencil) attachment.
 class GlFramebuffer {
 public:
     GlFramebuffer() = default;
@@ -13,6 +14,7 @@ public:
     // (Re)allocates the attachments; false when the driver reports the framebuffer incomplete.
     bool Resize(int width, int height);
     unsigned Id() const { return framebuffer; }
+    unsigned ColorTexture() const { return color; }
     int Width() const { return width; }
     int Height() const { return height; }
 

@@ -11,7 +11,11 @@
 
 #include <epoxy/gl.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace platform {
@@ -107,8 +111,7 @@ void GlRenderer::BeginFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void GlRenderer::RenderCameras(Engine& engine) {
-    BeginFrame();
+void GlRenderer::CollectCameras() {
     cameras.clear();
     for (Camera* camera : Camera::All()) {
         if (camera->IsActiveAndEnabled()) {
@@ -121,6 +124,11 @@ void GlRenderer::RenderCameras(Engine& engine) {
             std::swap(cameras[j - 1], cameras[j]);
         }
     }
+}
+
+void GlRenderer::RenderCameras(Engine& engine) {
+    BeginFrame();
+    CollectCameras();
     const Viewport whole = Target();
     for (Camera* camera : cameras) {
         engine.NotifyPreCull(*camera);
@@ -164,17 +172,77 @@ void GlRenderer::RenderCamera(const Camera& camera, const Viewport& viewport) {
     glScissor(viewport.X, viewport.Y, viewport.Width, viewport.Height);
     Clear(camera);
     scene.Render(camera, viewport, view, stats);
-    if (!passes.empty()) {
-        const RenderList& list = scene.List();
-        cameraView.Camera = &camera;
-        cameraView.Viewport = viewport;
-        cameraView.View = list.View();
-        cameraView.Projection = list.Projection();
-        cameraView.ViewProjection = list.ViewProjection();
-        cameraView.Eye = list.Eye();
-        for (const std::unique_ptr<GlPass>& pass : passes) {
-            pass->RenderInCamera(*this, cameraView);
+    const RenderList& list = scene.List();
+    cameraView.View = list.View();
+    cameraView.Projection = list.Projection();
+    cameraView.ViewProjection = list.ViewProjection();
+    cameraView.Eye = list.Eye();
+    RunPasses(camera, viewport);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::RunPasses(const Camera& camera, const Viewport& viewport) {
+    cameraView.Camera = &camera;
+    cameraView.Viewport = viewport;
+    for (const std::unique_ptr<GlPass>& pass : passes) {
+        pass->RenderInCamera(*this, cameraView);
+    }
+}
+
+void GlRenderer::RenderCamerasStereo(Engine& engine, const StereoLayout& layout) {
+    BeginFrame();
+    CollectCameras();
+    for (Camera* camera : cameras) {
+        engine.NotifyPreCull(*camera);
+        if (camera->IsActiveAndEnabled()) {
+            RenderCameraStereo(*camera, layout);
         }
+        engine.NotifyPostRender(*camera);
+    }
+}
+
+void GlRenderer::RenderCameraStereo(Camera& camera, const StereoLayout& layout) {
+    ++stats.Cameras;
+    FindMainLight();
+    const EyeLayout& first = layout.Eyes[0];
+    camera.SetAspect(first.Area.Aspect());
+    const float nearClip = camera.NearClipPlane();
+    const float farClip = camera.FarClipPlane();
+    const glm::mat4 centre = camera.WorldToCameraMatrix();
+    const glm::mat4 toWorld = glm::inverse(centre);
+
+    // One volume holds both eyes: the widest angles on each side, its apex moved back along the view axis
+    // until both eye frusta lie inside it.
+    float tanX = 0.0f;
+    float tanY = 0.0f;
+    float halfBase = 0.0f;
+    for (const EyeLayout& eye : layout.Eyes) {
+        tanX = std::max({tanX, eye.TanLeft, eye.TanRight});
+        tanY = std::max({tanY, eye.TanBottom, eye.TanTop});
+        halfBase = std::max(halfBase, std::abs(eye.Offset));
+    }
+    const float back = tanX > 0.0f ? halfBase / tanX : 0.0f;
+    const glm::mat4 cullView = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -back)) * centre;
+    const glm::mat4 cullProjection = glm::frustum(-tanX * nearClip, tanX * nearClip, -tanY * nearClip,
+                                                  tanY * nearClip, nearClip, farClip + back);
+    scene.Collect(camera, cullView, cullProjection, glm::vec3(toWorld[3]));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    for (const EyeLayout& eye : layout.Eyes) {
+        const Viewport& area = eye.Area;
+        glViewport(area.X, area.Y, area.Width, area.Height);
+        glScissor(area.X, area.Y, area.Width, area.Height);
+        Clear(camera);
+        // Camera space keeps x to the right: an eye at +offset sees the world shifted by -offset.
+        cameraView.View = glm::translate(glm::mat4(1.0f), glm::vec3(-eye.Offset, 0.0f, 0.0f)) * centre;
+        cameraView.Projection =
+            glm::frustum(-eye.TanLeft * nearClip, eye.TanRight * nearClip, -eye.TanBottom * nearClip,
+                         eye.TanTop * nearClip, nearClip, farClip);
+        cameraView.ViewProjection = cameraView.Projection * cameraView.View;
+        cameraView.Eye = glm::vec3(toWorld * glm::vec4(eye.Offset, 0.0f, 0.0f, 1.0f));
+        scene.Draw(cameraView.ViewProjection, cameraView.Eye, view, stats);
+        RunPasses(camera, area);
     }
     glDisable(GL_SCISSOR_TEST);
 }

@@ -6,6 +6,7 @@
 #include "platform/gl/gl_scene_pass.h"
 #include "platform/gl/gl_shader_cache.h"
 #include "platform/gl/gl_texture_cache.h"
+#include "platform/render/stereo_layout.h"
 #include "platform/render/viewport.h"
 
 #include <cstdint>
@@ -47,6 +48,7 @@ public:
 
     // The framebuffer (0: the window's) and its size in pixels.
     void SetTarget(unsigned framebuffer, int width, int height);
+    unsigned Framebuffer() const { return framebuffer; }
     int Width() const { return width; }
     int Height() const { return height; }
     Viewport Target() const { return {0, 0, width, height}; }
@@ -57,6 +59,12 @@ public:
     void BeginFrame();
     // One camera into a viewport of the target (one eye of a stereo pair, say), without notifications.
     void RenderCamera(const Camera& camera, const Viewport& viewport);
+    // As RenderCameras, with each camera drawn once per eye into the eyes' areas: one cull and one upload for
+    // both, each eye moved along the camera's right axis and projected with its own view angles. The
+    // cameras' aspect is set to the eye's (ResetAspect gives the screen's back).
+    void RenderCamerasStereo(Engine& engine, const StereoLayout& layout);
+    // One camera, both eyes, without notifications.
+    void RenderCameraStereo(Camera& camera, const StereoLayout& layout);
     // The engine's UI hook: the passes' overlay steps over everything the cameras drew.
     void RenderOverlay(Engine& engine);
 
@@ -78,6 +86,8 @@ private:
     void FreeDestroyed();
     void FindMainLight();
     void Clear(const Camera& camera);
+    void CollectCameras();
+    void RunPasses(const Camera& camera, const Viewport& viewport);
 
     GlShaderCache shaders;
     GlMeshCache meshes;

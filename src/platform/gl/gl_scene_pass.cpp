@@ -15,17 +15,29 @@ GlScenePass::GlScenePass(GlMeshCache& meshCache, GlMaterialBinder& materials)
 void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view,
                          GlFrameStats& stats) {
     list.Collect(camera, viewport.Aspect(), lines.DefaultMaterial(), text.TextMaterial(), text.Font());
-    view.ViewProjection = list.ViewProjection();
-    view.CameraPosition = list.Eye();
     lines.Upload(list);
     text.Upload(list);
+    Draw(list.ViewProjection(), list.Eye(), view, stats);
+}
 
+void GlScenePass::Collect(const Camera& camera, const glm::mat4& viewMatrix, const glm::mat4& projection,
+                          const glm::vec3& eye) {
+    list.Collect(camera, viewMatrix, projection, eye, lines.DefaultMaterial(), text.TextMaterial(),
+                 text.Font());
+    lines.Upload(list);
+    text.Upload(list);
+}
+
+void GlScenePass::Draw(const glm::mat4& viewProjection, const glm::vec3& eye, GlViewUniforms& view,
+                       GlFrameStats& stats) {
+    view.ViewProjection = viewProjection;
+    view.CameraPosition = eye;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     binder.Reset();
     for (const DrawItem& item : list.Items()) {
-        Draw(item, view, stats);
+        DrawOne(item, view, stats);
     }
     glBindVertexArray(0);
     glUseProgram(0);
@@ -34,7 +46,7 @@ void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewU
     glDisable(GL_BLEND);
 }
 
-void GlScenePass::Draw(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {
+void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {
     GlProgram& program = binder.ProgramFor(*item.Material);
     if (program.Id() == 0) {
         return;

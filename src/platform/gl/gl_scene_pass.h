@@ -28,13 +28,19 @@ public:
 
     // `view` comes with the light and time; the camera's matrices are filled in.
     void Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view, GlFrameStats& stats);
+    // The two halves of Render for a list drawn more than once (both eyes): Collect culls with the given
+    // volume and uploads the lines and text; Draw draws the list with one eye's matrix.
+    void Collect(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
+                 const glm::vec3& eye);
+    void Draw(const glm::mat4& viewProjection, const glm::vec3& eye, GlViewUniforms& view,
+              GlFrameStats& stats);
 
     const RenderList& List() const { return list; }
     GlTextBatch& Text() { return text; }
     const GlTextBatch& Text() const { return text; }
 
 private:
-    void Draw(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats);
+    void DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats);
 
     GlMeshCache& meshes;
     GlMaterialBinder& binder;

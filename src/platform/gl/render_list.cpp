@@ -65,15 +65,23 @@ bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, floa
 
 void RenderList::Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
                          GlyphAtlas* atlas) {
+    const glm::mat4 worldToCamera = camera.WorldToCameraMatrix();
+    Collect(camera, worldToCamera, camera.ProjectionMatrix(aspect), glm::vec3(glm::inverse(worldToCamera)[3]),
+            lineMaterial, textMaterial, atlas);
+}
+
+void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
+                         const glm::vec3& viewer, Material* lineMaterial, Material* textMaterial,
+                         GlyphAtlas* atlas) {
     items.clear();
     lineVertices.clear();
     lineIndices.clear();
     textVertices.clear();
     textIndices.clear();
-    view = camera.WorldToCameraMatrix();
-    projection = camera.ProjectionMatrix(aspect);
+    view = cullView;
+    projection = cullProjection;
     viewProjection = projection * view;
-    eye = glm::vec3(glm::inverse(view)[3]);
+    eye = viewer;
     const uint32_t mask = camera.CullingMask();
 
     hazeTargets.clear();

@@ -57,6 +57,10 @@ public:
     // an atlas no text is collected. `aspect` is the viewport's, for a camera that sets none.
     void Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
                  GlyphAtlas* atlas);
+    // As above with the view and projection given: a volume that holds both eyes of a stereo pair, so that
+    // one list serves both. `viewer` is where distances and line widths are measured from.
+    void Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
+                 const glm::vec3& viewer, Material* lineMaterial, Material* textMaterial, GlyphAtlas* atlas);
 
     const std::vector<DrawItem>& Items() const { return items; }
     const glm::mat4& View() const { return view; }

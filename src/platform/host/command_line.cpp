@@ -48,6 +48,8 @@ constexpr const char* HostUsage[] = {
     "[--log FILE]",
     "[--report-file FILE]",
     "[--verbose]",
+    "[--xr stereo|none|unset]",
+    "[--viewer-profile FILE.json]",
 };
 constexpr size_t UsageWidth = 100;
 
@@ -130,6 +132,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
         {"--log", text(o.logFile)},
         {"--report-file", text(o.reportFile)},
         {"--time", text(o.time)},
+        {"--viewer-profile", text(o.viewerProfile)},
+        {"--xr",
+         [&](const std::string& v) -> std::string {
+             if (v != "stereo" && v != "none" && v != "unset") {
+                 return "--xr needs stereo, none or unset, got '" + v + "'";
+             }
+             o.xr = v;
+             return {};
+         }},
     };
 
     for (const CommandLineOption& option : appOptions) {

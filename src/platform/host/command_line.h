@@ -27,6 +27,8 @@ struct HostOptions {
     std::string reportFile;
     std::string time;  // ISO-8601 UTC, fixes the sun position
     bool verbose = false;
+    std::string xr = "stereo";  // stereo | none (the loader fails) | unset (no loader manager)
+    std::string viewerProfile;  // JSON optics of the VR viewer; empty: the built-in one
 };
 
 // An option of the application's, parsed beside the host's: `name VALUE`. `apply` takes the value and

@@ -9,6 +9,7 @@
 #include "platform/device/location_service.h"
 #include "platform/device/scripted_input.h"
 #include "platform/device/screen.h"
+#include "platform/gl/gl_lens_distortion.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/gl_ui_pass.h"
 #include "platform/host/device_hooks.h"
@@ -23,6 +24,8 @@
 #include "platform/report/report.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_dump.h"
+#include "platform/xr/xr_general_settings.h"
+#include "platform/xr/xr_runtime.h"
 
 #include <chrono>
 #include <exception>
@@ -69,6 +72,10 @@ std::string Configure(const HostOptions& o) {
         }
         UtcClock::SetFixed(seconds);
     }
+    XrSetup setup = XrSetup::Stereo;
+    XrGeneralSettings::ParseSetup(o.xr, setup);
+    XrGeneralSettings::Configure(setup);
+    XrRuntime::SetProfilePath(o.viewerProfile);
     Screen::SetSize(o.width, o.height);
     return {};
 }
@@ -118,7 +125,19 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
     engine.SetPhaseHook(FramePhase::WindowInput, [&surface] { surface.FeedInput(); });
     engine.SetPhaseHook(FramePhase::UiEvents, [&engine] { EventSystem::Update(engine); });
     engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
-    engine.SetRenderHook([&renderer](Engine& e) { renderer->RenderCameras(e); });
+    GlLensDistortion lens;
+    engine.SetRenderHook([&renderer, &lens, &surface](Engine& e) {
+        // While the XR subsystems run, the eyes go offscreen and reach the screen through the lenses.
+        if (XrRuntime::IsRunning() && lens.PrepareEyeTarget(surface.Width(), surface.Height())) {
+            const StereoLayout layout = XrRuntime::Parameters().Layout(surface.Width(), surface.Height());
+            renderer->SetTarget(lens.EyeTarget().Id(), surface.Width(), surface.Height());
+            renderer->RenderCamerasStereo(e, layout);
+            renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
+            lens.Present(*renderer, layout);
+        } else {
+            renderer->RenderCameras(e);
+        }
+    });
     renderer->AddPass(std::make_unique<GlUiPass>(engine));
     engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
     engine.LoadScene(firstScene);

@@ -1,17 +1,114 @@
 #include "platform/xr/xr_runtime.h"
 
+#include "platform/core/log.h"
+#include "platform/device/gyro.h"
+#include "platform/device/input.h"
+#include "platform/math/rotation.h"
+#include "platform/xr/xr_general_settings.h"
+
+#include <optional>
+
 namespace platform {
 
+namespace {
+
+struct Optics {
+    std::string path;
+    ViewerParameters current;
+    std::optional<ViewerParameters> scanned;
+};
+
+Optics& State() {
+    static Optics optics;
+    return optics;
+}
+
+}  // namespace
+
 bool XrRuntime::IsRunning() {
-    return false;
+    const XrManagerSettings* manager = XrGeneralSettings::Instance().Manager();
+    return manager != nullptr && manager->SubsystemsRunning();
 }
 
-bool XrRuntime::IsEnabled() {
-    return false;
+glm::quat XrRuntime::HeadFromAttitude(const glm::quat& a) {
+    // The sensor's right-handed attitude mirrored into the left-handed world, on top of looking down.
+    return Rx(90.0f) * glm::quat(a.w, -a.x, -a.y, a.z);
 }
 
-bool XrRuntime::CenterEyeRotation(glm::quat& /*rotation*/) {
-    return false;
+bool XrRuntime::CenterEyeRotation(glm::quat& rotation) {
+    if (!IsRunning()) {
+        return false;
+    }
+    const glm::quat a = Gyro::Attitude();
+    if (a.x == 0.0f && a.y == 0.0f && a.z == 0.0f && a.w == 0.0f) {
+        return false;
+    }
+    rotation = HeadFromAttitude(a);
+    return true;
+}
+
+bool XrRuntime::TriggerPressed() {
+    return IsRunning() && (Input::GetMouseButtonDown(0) || Input::GetKeyDown(Key::Space));
+}
+
+bool XrRuntime::ClosePressed() {
+    return IsRunning() && Input::GetKeyDown(Key::Escape);
+}
+
+bool XrRuntime::GearPressed() {
+    return IsRunning() && Input::GetKeyDown(Key::G);
+}
+
+void XrRuntime::SetProfilePath(const std::string& path) {
+    Optics& o = State();
+    o.path = path;
+    o.scanned.reset();
+    o.current = ViewerParameters::Default();
+    if (path.empty()) {
+        return;
+    }
+    if (const std::string error = ViewerParameters::Load(path, o.current); !error.empty()) {
+        Log::Error(error + "; the built-in viewer is used");
+    }
+}
+
+const ViewerParameters& XrRuntime::Parameters() {
+    return State().current;
+}
+
+void XrRuntime::ScanViewerProfile() {
+    Optics& o = State();
+    if (o.path.empty()) {
+        Log::Info("XR: no viewer profile file to scan");
+        return;
+    }
+    ViewerParameters read;
+    if (const std::string error = ViewerParameters::Load(o.path, read); !error.empty()) {
+        Log::Error(error);
+        return;
+    }
+    if (read == o.current) {
+        o.scanned.reset();
+        return;
+    }
+    o.scanned = read;
+}
+
+bool XrRuntime::HasNewParameters() {
+    return State().scanned.has_value();
+}
+
+void XrRuntime::ReloadParameters() {
+    Optics& o = State();
+    if (o.scanned) {
+        o.current = *o.scanned;
+        o.scanned.reset();
+        Log::Info("XR: new viewer parameters in use");
+    }
+}
+
+void XrRuntime::ResetParameters() {
+    State() = Optics{};
 }
 
 }  // namespace platform

@@ -1,19 +1,41 @@
 #pragma once
 
+#include "platform/xr/viewer_parameters.h"
+
 #include <glm/gtc/quaternion.hpp>
+
+#include <string>
 
 namespace platform {
 
-// The phone-in-headset runtime as the navigation code sees it. This build has no runtime yet: it never
-// runs and reports no head pose.
+// The phone-in-headset runtime as the application sees it while the subsystems run: the centre-eye pose
+// from the gyroscope, the viewer's buttons and its optics. The viewer's trigger is a screen tap, a left
+// click or Space, its close button Escape and its gear G; none of them reads as pressed outside VR.
 class XrRuntime {
 public:
-    // Whether a loader is initialised and the display subsystem is running.
+    // Whether a loader is initialised and the subsystems run.
     static bool IsRunning();
-    // Whether XR is part of this build and may be started.
-    static bool IsEnabled();
-    // The centre-eye orientation; false (and rotation untouched) when there is none.
+    // The centre-eye orientation; false (and rotation untouched) while not running or without a gyroscope.
     static bool CenterEyeRotation(glm::quat& rotation);
+    // The head pose of a phone whose attitude is `attitude` (the gyroscope's reading) with its screen
+    // towards the eyes: a phone lying flat, screen up, looks straight down.
+    static glm::quat HeadFromAttitude(const glm::quat& attitude);
+
+    static bool TriggerPressed();
+    static bool ClosePressed();
+    static bool GearPressed();
+
+    // The viewer profile file; empty: the built-in viewer. Read now and on every scan.
+    static void SetProfilePath(const std::string& path);
+    // The optics in use.
+    static const ViewerParameters& Parameters();
+    // Reads the profile file again; when it reads well and differs, the new optics wait to be reloaded.
+    static void ScanViewerProfile();
+    static bool HasNewParameters();
+    // Takes the scanned optics into use.
+    static void ReloadParameters();
+    // Back to the built-in viewer, no profile file, nothing waiting.
+    static void ResetParameters();
 };
 
 }  // namespace platform
