@@ -4,6 +4,7 @@
 #include "app/canvases/message_box_canvas.h"
 #include "app/startup.h"
 #include "navigation/camera_movement.h"
+#include "navigation/movement_controller.h"
 #include "services/network_monitor.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
@@ -16,10 +17,10 @@ void BuildPlanetCanvases(platform::Scene& scene) {
     // Stored hidden: Startup shows it, and the dialog registers and hides itself at once.
     BuildMessageBoxCanvas(scene).SetActive(false);
     BuildLocationInfoCanvas(scene);
-    BuildMovementCanvas(scene);
+    platform::SceneObject& movement = BuildMovementCanvas(scene);
     platform::SceneObject& connection = BuildConnectionIssueCanvas(scene);
     platform::SceneObject& burger = BuildBurgerMenuCanvas(scene);
-    BuildPoiListCanvas(scene);
+    movement.GetComponent<MovementController>()->PoiList = &BuildPoiListCanvas(scene);
     BuildVrControlsCanvas(scene);
     platform::SceneObject& vrOptions = BuildVrOptionsCanvas(scene);
 

@@ -1,0 +1,98 @@
+#include "navigation/locale_text.h"
+
+#include "platform/core/log.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace planet {
+
+namespace {
+
+// "sv_SE.UTF-8@euro" -> "sv_SE"; C and POSIX name no language, so they take the root rules.
+icu::Locale ToIcuLocale(const std::string& name) {
+    const std::string base = name.substr(0, name.find_first_of(".@"));
+    if (base.empty() || base == "C" || base == "POSIX") {
+        return icu::Locale::getRoot();
+    }
+    return icu::Locale(base.c_str());
+}
+
+icu::UnicodeString FromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+}  // namespace
+
+struct LocaleText::Rules {
+    icu::Locale ctype;
+    std::unique_ptr<icu::Collator> collator;
+};
+
+std::string LocaleText::EnvironmentLocale(Category category) {
+    const char* names[] = {"LC_ALL", category == Category::Collate ? "LC_COLLATE" : "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return {};
+}
+
+LocaleText LocaleText::Current() {
+    return LocaleText(EnvironmentLocale(Category::Collate), EnvironmentLocale(Category::Ctype));
+}
+
+LocaleText::LocaleText(const std::string& collateLocale, const std::string& ctypeLocale)
+    : rules(std::make_unique<Rules>()) {
+    rules->ctype = ToIcuLocale(ctypeLocale);
+    UErrorCode status = U_ZERO_ERROR;
+    rules->collator.reset(icu::Collator::createInstance(ToIcuLocale(collateLocale), status));
+    if (U_FAILURE(status)) {
+        // ICU without its data: names then sort by code point, which still gives a stable order.
+        platform::Log::Error(std::string("collation for locale '") + collateLocale +
+                             "': " + u_errorName(status));
+        rules->collator.reset();
+    }
+}
+
+LocaleText::LocaleText(LocaleText&&) noexcept = default;
+LocaleText& LocaleText::operator=(LocaleText&&) noexcept = default;
+LocaleText::~LocaleText() = default;
+
+std::vector<size_t> LocaleText::CollationOrder(const std::vector<std::string_view>& names) const {
+    std::vector<icu::UnicodeString> text;
+    text.reserve(names.size());
+    for (std::string_view name : names) {
+        text.push_back(FromUtf8(name));
+    }
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const icu::Collator* collator = rules->collator.get();
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (collator == nullptr) {
+            return static_cast<bool>(text[a] < text[b]);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        return collator->compare(text[a], text[b], status) == UCOL_LESS;
+    });
+    return order;
+}
+
+bool LocaleText::ContainsIgnoringCase(std::string_view text, std::string_view needle) const {
+    return Lower(text).find(Lower(needle)) != std::u16string::npos;
+}
+
+std::u16string LocaleText::Lower(std::string_view text) const {
+    icu::UnicodeString lower = FromUtf8(text);
+    lower.toLower(rules->ctype);
+    return std::u16string(lower.getBuffer(), static_cast<size_t>(lower.length()));
+}
+
+}  // namespace planet
