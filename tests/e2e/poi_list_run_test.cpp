@@ -1,0 +1,249 @@
+// The place list end to end: planetview headless opens a planet through the menu, a scripted click opens
+// the list, scripted text searches it and a click chooses an entry; judged by the UI at exit, the reports
+// and the picture below the camera.
+
+#include "bake/synthetic_planet.h"
+#include "e2e/e2e_support.h"
+#include "support/temp_folder.h"
+
+#include <nlohmann/json.hpp>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace planet {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e_testing::HueDistance;
+using e2e_testing::Rgb;
+using nlohmann::json;
+
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 360;
+
+// A red patch around London on a blue planet: the spin along the equator never passes it.
+constexpr std::array<uint8_t, 3> PATCH = {210, 50, 40};
+constexpr std::array<uint8_t, 3> GROUND = {40, 80, 210};
+constexpr double LONDON_LAT = 51.5;
+constexpr double LONDON_LON = -0.083333;
+
+testing::SourceFunctions PatchPlanet() {
+    testing::SourceFunctions f;
+    f.color = [](double lat, double lon) {
+        return std::abs(lat - LONDON_LAT) < 12.0 && std::abs(lon - LONDON_LON) < 18.0 ? PATCH : GROUND;
+    };
+    f.height = [](double, double) { return uint8_t{128}; };
+    f.water = [](double, double) { return uint8_t{0}; };
+    f.night = [](double, double) { return std::array<uint8_t, 3>{0, 0, 0}; };
+    f.clouds = [](double, double) { return uint8_t{0}; };
+    return f;
+}
+
+struct ListRun {
+    int code = -1;
+    std::vector<std::string> reports;
+    json ui;
+    std::string log;
+    platform::PngImage image;
+};
+
+const json* FindNode(const json& node, const std::string& name) {
+    if (node.is_object()) {
+        if (node.contains("name") && node["name"] == name) {
+            return &node;
+        }
+        for (const auto& [key, value] : node.items()) {
+            if (const json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    } else if (node.is_array()) {
+        for (const json& value : node) {
+            if (const json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The names of the list's entries in display order (only the shown ones if asked).
+std::vector<std::string> Entries(const json& ui, bool shownOnly) {
+    std::vector<std::string> names;
+    const json* list = FindNode(ui, "PoiList");
+    const json* content = list != nullptr ? FindNode(*list, "ContentPanel") : nullptr;
+    if (content == nullptr) {
+        return names;
+    }
+    for (const json& child : (*content)["children"]) {
+        if (!shownOnly || child["shown"].get<bool>()) {
+            names.push_back(child["name"].get<std::string>());
+        }
+    }
+    return names;
+}
+
+json Click(int frame, const std::string& target) {
+    return {{"frame", frame}, {"click", target}};
+}
+
+class PoiListRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<test_support::TempFolder>("planetview-places");
+        dir = folder->Path();
+        fs::create_directories(dir / "sources");
+        testing::WriteEarthSources(testing::MakeRasters(PatchPlanet(), 256, 128), (dir / "sources").string());
+        std::string out;
+        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
+                                              (dir / "sources").string() + " --out " +
+                                              (dir / "tree").string() + " --max-lod 10 --tile-size 64",
+                                          &out),
+                  0)
+            << out;
+        server = std::make_unique<e2e_testing::TileServer>(dir / "tree", dir / "serve.log");
+        ASSERT_FALSE(server->Url().empty()) << server->Log();
+        json planets =
+            json::parse(e2e_testing::ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
+        planets["Model2_Earth"]["maxLod"] = 10;
+        planets["Model2_Earth"]["ignoreClouds"] = true;
+        std::ofstream(dir / "planets.json") << planets.dump(2);
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        folder.reset();
+    }
+
+    // planetview on `planet` in the C locale with scripted `events`, in a fresh data folder.
+    static ListRun View(const std::string& name, const std::string& planet, const json& events, int frames,
+                        double dt, const std::string& extra) {
+        const fs::path data = dir / name;
+        fs::remove_all(data);
+        fs::create_directories(data);
+        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
+        std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
+        ListRun run;
+        run.code = e2e_testing::RunViewer(
+            "--headless --planet " + planet + " --size " + std::to_string(WIDTH) + "x" +
+                std::to_string(HEIGHT) + " --fixed-dt " + std::to_string(dt) + " --frames " +
+                std::to_string(frames) + " --server " + server->Url() + " --config " +
+                (dir / "planets.json").string() + " --data-dir " + data.string() + " --report-file " +
+                (data / "reports.jsonl").string() + " --dump-ui " + (data / "ui.json").string() +
+                " --screenshot " + (data / "shot.png").string() + " --input " +
+                (data / "input.json").string() + " " + extra,
+            "LC_ALL=C.UTF-8");
+        run.log = e2e_testing::ReadText(data / "planetview.log");
+        std::ifstream reports(data / "reports.jsonl");
+        for (std::string line; std::getline(reports, line);) {
+            run.reports.push_back(json::parse(line).at("text").get<std::string>());
+        }
+        const std::string ui = e2e_testing::ReadText(data / "ui.json");
+        run.ui = ui.empty() ? json() : json::parse(ui);
+        if (run.code == 0) {
+            run.image = platform::ReadPng((data / "shot.png").string());
+        }
+        return run;
+    }
+
+    static bool NoGl(const ListRun& run) {
+        return run.code == 1 && run.log.find("no headless GL context") != std::string::npos;
+    }
+
+    static std::unique_ptr<test_support::TempFolder> folder;
+    static fs::path dir;
+    static std::unique_ptr<e2e_testing::TileServer> server;
+};
+
+std::unique_ptr<test_support::TempFolder> PoiListRun::folder;
+fs::path PoiListRun::dir;
+std::unique_ptr<e2e_testing::TileServer> PoiListRun::server;
+
+#define SKIP_WITHOUT_GL(run)                                                       \
+    if (NoGl(run)) {                                                               \
+        GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
+    }                                                                              \
+    ASSERT_EQ(run.code, 0) << run.log;                                             \
+    ASSERT_FALSE(run.ui.is_null()) << run.log
+
+TEST_F(PoiListRun, MoonListHoldsEveryPlaceInCollationOrder) {
+    // The list's button shows once the approach to the Moon's default place is over (six seconds).
+    const ListRun run = View("moon", "Moon", json::array({Click(34, "MovementCanvas/PoiListButton")}), 36,
+                             0.25, "--network none");
+    SKIP_WITHOUT_GL(run);
+    const std::vector<std::string> names = Entries(run.ui, false);
+    ASSERT_EQ(names.size(), 1681u) << run.log;
+    EXPECT_EQ(Entries(run.ui, true).size(), 1681u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 1681u);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (size_t i = 1; i < names.size(); ++i) {
+        ASSERT_NE(collator->compareUTF8(names[i - 1], names[i], status), UCOL_GREATER)
+            << "'" << names[i - 1] << "' before '" << names[i] << "'";
+    }
+}
+
+TEST_F(PoiListRun, TypingPoleOnEarthLeavesExactlyThePoles) {
+    // Without a fix the list is there while the planet spins, and on a desktop the field has the keyboard.
+    const ListRun run =
+        View("earth-pole", "Earth",
+             json::array({Click(5, "MovementCanvas/PoiListButton"), json{{"frame", 8}, {"text", "POLE"}}}),
+             12, 0.1, "--network none");
+    SKIP_WITHOUT_GL(run);
+    EXPECT_EQ(Entries(run.ui, false).size(), 369u);
+    EXPECT_EQ(Entries(run.ui, true), (std::vector<std::string>{"North Pole", "South Pole"}));
+    const json* field = FindNode(run.ui, "SearchText");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ((*field)["text"], "POLE");
+}
+
+TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
+    struct Case {
+        const char* name;
+        bool choose;
+        std::array<uint8_t, 3> below;
+    };
+    // Without the choice the planet spins on along the equator, far from the patch.
+    const Case cases[] = {{"choose-london", true, PATCH}, {"spin-only", false, GROUND}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The control run leaves the list closed: its panel would cover the screen's centre.
+        const json events = c.choose ? json::array({Click(5, "MovementCanvas/PoiListButton"),
+                                                    Click(8, "PoiList/ContentPanel/London")})
+                                     : json::array();
+        // The chosen place becomes the spinning planet's target: six seconds of approach, then tiles.
+        const ListRun run = View(c.name, "Earth", events, 70, 0.2, "--time 2024-03-20T12:00:00Z");
+        SKIP_WITHOUT_GL(run);
+        const std::vector<std::string> expected =
+            c.choose ? std::vector<std::string>{"Wifi and mobile mode", "Loading application",
+                                                "Normal mode started for planet Earth",
+                                                "Setting new location: London"}
+                     : std::vector<std::string>{"Wifi and mobile mode", "Loading application",
+                                                "Normal mode started for planet Earth"};
+        EXPECT_EQ(run.reports, expected);
+        const json* list = FindNode(run.ui, "PoiList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE((*list)["active"].get<bool>());
+        const Rgb centre = e2e_testing::MeanColor(run.image, WIDTH / 2, HEIGHT / 2, 2);
+        const Rgb want{static_cast<double>(c.below[0]), static_cast<double>(c.below[1]),
+                       static_cast<double>(c.below[2])};
+        EXPECT_LT(HueDistance(centre.Hue(), want.Hue()), 25.0)
+            << "rgb " << centre.r << " " << centre.g << " " << centre.b;
+        EXPECT_GT(centre.Saturation(), 0.4) << "rgb " << centre.r << " " << centre.g << " " << centre.b;
+    }
+}
+
+}  // namespace
+}  // namespace planet
