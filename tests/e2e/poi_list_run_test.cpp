@@ -214,9 +214,12 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
         const char* name;
         bool choose;
         std::array<uint8_t, 3> below;
+        // Noon over the place below the camera: London, or where the spin has got to after 14 s (150 E).
+        const char* time;
     };
     // Without the choice the planet spins on along the equator, far from the patch.
-    const Case cases[] = {{"choose-london", true, PATCH}, {"spin-only", false, GROUND}};
+    const Case cases[] = {{"choose-london", true, PATCH, "2024-03-20T12:00:00Z"},
+                          {"spin-only", false, GROUND, "2024-03-20T02:00:00Z"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The control run leaves the list closed: its panel would cover the screen's centre.
@@ -224,7 +227,7 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
                                                     Click(8, "PoiList/ContentPanel/London")})
                                      : json::array();
         // The chosen place becomes the spinning planet's target: six seconds of approach, then tiles.
-        const ListRun run = View(c.name, "Earth", events, 70, 0.2, "--time 2024-03-20T12:00:00Z");
+        const ListRun run = View(c.name, "Earth", events, 70, 0.2, std::string("--time ") + c.time);
         SKIP_WITHOUT_GL(run);
         const std::vector<std::string> expected =
             c.choose ? std::vector<std::string>{"Wifi and mobile mode", "Loading application",
@@ -242,6 +245,7 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
         EXPECT_LT(HueDistance(centre.Hue(), want.Hue()), 25.0)
             << "rgb " << centre.r << " " << centre.g << " " << centre.b;
         EXPECT_GT(centre.Saturation(), 0.4) << "rgb " << centre.r << " " << centre.g << " " << centre.b;
+        EXPECT_GT(centre.Brightness(), 50.0) << "rgb " << centre.r << " " << centre.g << " " << centre.b;
     }
 }
 
