@@ -6,6 +6,7 @@
 #
 #   bench/tile_server_vs_nginx.sh [BUILD_DIR]
 #   ROUNDS=3 DURATION=5 THREADS=4 CLIENT_THREADS=4 MAX_LOD=11 bench/tile_server_vs_nginx.sh build
+#   SERVER_CPUS=0-5 CLIENT_CPUS=6-9 ...   pins the servers and the client to those CPUs (taskset)
 #
 # Both servers get THREADS threads (nginx: worker processes) and log every request to a file.
 set -euo pipefail
@@ -18,6 +19,10 @@ THREADS=${THREADS:-4}
 CLIENT_THREADS=${CLIENT_THREADS:-4}
 MAX_LOD=${MAX_LOD:-11}
 NGINX=${NGINX:-/usr/sbin/nginx}
+SERVER_PIN=()
+CLIENT_PIN=()
+[ -n "${SERVER_CPUS:-}" ] && SERVER_PIN=(taskset -c "$SERVER_CPUS")
+[ -n "${CLIENT_CPUS:-}" ] && CLIENT_PIN=(taskset -c "$CLIENT_CPUS")
 
 for need in "$TOOL" "$NGINX" "$(command -v wrk || true)"; do
   [ -n "$need" ] && [ -x "$need" ] || { echo "missing: ${need:-wrk} (scripts/install-deps installs wrk and nginx)" >&2; exit 1; }
@@ -83,7 +88,7 @@ end
 EOF
 
 OURS_PORT=$(free_port)
-"$TOOL" serve --root "$WORK/tree" --port "$OURS_PORT" --threads "$THREADS" >"$WORK/ours.log" 2>&1 &
+"${SERVER_PIN[@]}" "$TOOL" serve --root "$WORK/tree" --port "$OURS_PORT" --threads "$THREADS" >"$WORK/ours.log" 2>&1 &
 OURS_PID=$!
 
 NGINX_PORT=$(free_port)
@@ -106,7 +111,7 @@ http {
   server { listen 127.0.0.1:$NGINX_PORT backlog=4096; root $WORK/tree; }
 }
 EOF
-"$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" >"$WORK/nginx/out.log" 2>&1 &
+"${SERVER_PIN[@]}" "$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" >"$WORK/nginx/out.log" 2>&1 &
 NGINX_PID=$!
 wait_up "$OURS_PORT" "$WORK/ours.log"
 wait_up "$NGINX_PORT" "$WORK/nginx/error.log"
@@ -116,7 +121,7 @@ measure() {
   local port=$1 connections=$2 header=$3
   local args=(-t "$CLIENT_THREADS" -c "$connections" -d "${DURATION}s" --latency --timeout 10s -s "$WORK/tiles.lua")
   [ -n "$header" ] && args+=(-H "$header")
-  wrk "${args[@]}" "http://127.0.0.1:$port" 2>&1 | awk '
+  "${CLIENT_PIN[@]}" wrk "${args[@]}" "http://127.0.0.1:$port" 2>&1 | awk '
     /Requests\/sec:/ { rps = $2 }
     /^ +99%/ { v = $2; ms = v + 0; if (v ~ /us$/) ms /= 1000; else if (v ~ /[0-9]s$/ && v !~ /ms$/) ms *= 1000; else if (v ~ /m$/) ms *= 60000; p99 = ms }
     /Non-2xx|Socket errors/ { errors = errors " " $0 }

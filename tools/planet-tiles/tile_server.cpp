@@ -78,7 +78,7 @@ unsigned ConnectionCapacity() {
     return static_cast<unsigned>(std::min<rlim_t>(usable / 2, 1u << 20));
 }
 
-// A listening socket for host:port.
+// A listening socket for host:port, non-blocking as the I/O threads that share it need.
 int Listen(const std::string& host, int port, int backlog) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -92,7 +92,7 @@ int Listen(const std::string& host, int port, int backlog) {
     std::string reason = "no address";
     int fd = -1;
     for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             reason = std::strerror(errno);
             continue;
@@ -140,9 +140,8 @@ void FormatAddress(const sockaddr* address, char* out, size_t size) {
 
 // A connection and the request it is on: one at a time, as HTTP/1.1 answers in order.
 struct TileServer::Connection : ConnectionWatch::Connection {
-    Lane* lane = nullptr;
-    ClientLimit::Address client{};
     char remote[INET6_ADDRSTRLEN] = "-";
+    char method[8] = "";
     std::string target;  // as the client sent it, with its query
     Clock::time_point start;
     int status = 0;  // 0 until answered
@@ -159,25 +158,18 @@ struct TileServer::Connection : ConnectionWatch::Connection {
 struct TileServer::Callbacks {
     static void OnConnection(void* cls, MHD_Connection* mc, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
-        auto* lane = static_cast<Lane*>(cls);
-        TileServer* self = lane->server;
+        auto* self = static_cast<TileServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             auto* c = new Connection();
-            c->lane = lane;
             const MHD_ConnectionInfo* fd = MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CONNECTION_FD);
             const MHD_ConnectionInfo* address =
                 MHD_get_connection_info(mc, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-            const sockaddr* peer = address != nullptr ? address->client_addr : nullptr;
-            c->client = ClientLimit::AddressOf(peer);
-            FormatAddress(peer, c->remote, sizeof(c->remote));
+            FormatAddress(address != nullptr ? address->client_addr : nullptr, c->remote, sizeof(c->remote));
             self->watch.Add(*c, fd != nullptr ? fd->connect_fd : -1, Clock::now());
             *socketContext = c;
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext != nullptr) {
             auto* c = static_cast<Connection*>(*socketContext);
             self->watch.Remove(*c);
-            // Counted by the acceptor when it handed the connection over.
-            self->clients.Remove(c->client);
-            lane->load.fetch_sub(1, std::memory_order_relaxed);
             delete c;
             *socketContext = nullptr;
         }
@@ -208,7 +200,7 @@ struct TileServer::Callbacks {
 
     static MHD_Result OnRequest(void* cls, MHD_Connection* mc, const char* url, const char* method,
                                 const char*, const char*, size_t* uploadSize, void** requestContext) {
-        TileServer* self = static_cast<Lane*>(cls)->server;
+        auto* self = static_cast<TileServer*>(cls);
         auto* c = static_cast<Connection*>(*requestContext);
         if (c == nullptr) {
             return MHD_NO;
@@ -217,6 +209,7 @@ struct TileServer::Callbacks {
         // library cannot know yet that no body follows.
         if (!c->headersDone) {
             c->headersDone = true;
+            std::snprintf(c->method, sizeof(c->method), "%s", method);
             c->Enter(Phase::Answering, Clock::now());
             return MHD_YES;
         }
@@ -283,7 +276,7 @@ struct TileServer::Callbacks {
     }
 
     static void OnCompleted(void* cls, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode) {
-        TileServer* self = static_cast<Lane*>(cls)->server;
+        auto* self = static_cast<TileServer*>(cls);
         auto* c = static_cast<Connection*>(*requestContext);
         if (c == nullptr) {
             return;
@@ -293,9 +286,10 @@ struct TileServer::Callbacks {
         if (c->status != 0) {
             const double ms = std::chrono::duration<double, std::milli>(now - c->start).count();
             char line[1200];
-            const int n = std::snprintf(
-                line, sizeof(line), "%s GET %.900s %d %llu %.2fms%s\n", c->remote, c->target.c_str(),
-                c->status, static_cast<unsigned long long>(c->bytes), ms, c->generated ? " generated" : "");
+            const int n =
+                std::snprintf(line, sizeof(line), "%s %s %.900s %d %llu %.2fms%s\n", c->remote, c->method,
+                              c->target.c_str(), c->status, static_cast<unsigned long long>(c->bytes), ms,
+                              c->generated ? " generated" : "");
             if (n > 0) {
                 self->log->Write(std::string_view(line, std::min(static_cast<size_t>(n), sizeof(line) - 1)));
             }
@@ -305,11 +299,7 @@ struct TileServer::Callbacks {
 };
 
 TileServer::TileServer(ServeOptions options_)
-    : options(std::move(options_)),
-      tree(options.root),
-      relative("."),
-      rootFolder(options.root),
-      clients(std::max(1, options.maxPerClient)) {
+    : options(std::move(options_)), tree(options.root), relative("."), rootFolder(options.root) {
     ReadPlanetParams();
 }
 
@@ -341,69 +331,26 @@ int TileServer::Bind() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned ioThreads = options.threads > 0 ? static_cast<unsigned>(options.threads) : cores;
     listenFd = Listen(options.host, options.port, LISTEN_BACKLOG);
-    capacity = static_cast<int>(ConnectionCapacity());
     log = std::make_unique<RequestLog>(STDOUT_FILENO);
     makers = std::make_unique<WorkerPool>(static_cast<int>(cores));
-    // Each lane could hold every connection: the acceptor keeps the total, so the library never refuses
-    // one it was handed.
+    // Each I/O thread accepts from the shared socket and keeps what it accepted. A client past its share,
+    // or a server out of descriptors, is closed at once.
     const unsigned flags = static_cast<unsigned>(MHD_USE_EPOLL_INTERNAL_THREAD) |
-                           static_cast<unsigned>(MHD_USE_NO_LISTEN_SOCKET) |
                            static_cast<unsigned>(MHD_ALLOW_SUSPEND_RESUME);
-    for (unsigned i = 0; i < ioThreads; ++i) {
-        auto lane = std::make_unique<Lane>();
-        lane->server = this;
-        Lane* cls = lane.get();
-        lane->daemon = MHD_start_daemon(
-            flags, 0, nullptr, nullptr, &Callbacks::OnRequest, cls, MHD_OPTION_CONNECTION_LIMIT,
-            static_cast<unsigned>(capacity), MHD_OPTION_CONNECTION_TIMEOUT,
-            static_cast<unsigned>(KEEP_ALIVE_TIMEOUT.count()), MHD_OPTION_NOTIFY_CONNECTION,
-            &Callbacks::OnConnection, cls, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnRequestLine, cls,
-            MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, cls, MHD_OPTION_END);
-        if (lane->daemon == nullptr) {
-            const int error = errno;
-            StopServing();
-            throw std::runtime_error(std::string("cannot start serving: ") + std::strerror(error));
-        }
-        lanes.push_back(std::move(lane));
+    daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_OPTION_THREAD_POOL_SIZE, ioThreads, MHD_OPTION_CONNECTION_LIMIT, ConnectionCapacity(),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, options.maxPerClient)),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(KEEP_ALIVE_TIMEOUT.count()),
+        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &Callbacks::OnRequestLine, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this,
+        MHD_OPTION_END);
+    if (daemon == nullptr) {
+        const int error = errno;
+        StopServing();
+        throw std::runtime_error(std::string("cannot start serving: ") + std::strerror(error));
     }
-    accepting = true;
-    acceptor = std::thread([this] { Accept(); });
     return BoundPort(listenFd);
-}
-
-void TileServer::Accept() {
-    while (accepting.load(std::memory_order_relaxed)) {
-        sockaddr_storage address{};
-        socklen_t length = sizeof(address);
-        const int fd =
-            ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            continue;  // also woken this way when the listening socket is shut down
-        }
-        const ClientLimit::Address client = ClientLimit::AddressOf(reinterpret_cast<sockaddr*>(&address));
-        Lane* least = lanes.front().get();
-        int total = 0;
-        for (const std::unique_ptr<Lane>& lane : lanes) {
-            const int load = lane->load.load(std::memory_order_relaxed);
-            total += load;
-            if (load < least->load.load(std::memory_order_relaxed)) {
-                least = lane.get();
-            }
-        }
-        // Refused by closing: a client past its share, or a server out of descriptors, gets no answer.
-        if (total >= capacity || !clients.TryAdd(client)) {
-            ::close(fd);
-            continue;
-        }
-        least->load.fetch_add(1, std::memory_order_relaxed);
-        if (MHD_add_connection(least->daemon, fd, reinterpret_cast<sockaddr*>(&address), length) != MHD_YES) {
-            least->load.fetch_sub(1, std::memory_order_relaxed);
-            clients.Remove(client);
-        }
-    }
 }
 
 void TileServer::Run() {
@@ -417,19 +364,14 @@ void TileServer::Run() {
 }
 
 void TileServer::StopServing() {
-    if (acceptor.joinable()) {
-        accepting = false;
-        ::shutdown(listenFd, SHUT_RDWR);  // ends the acceptor's wait
-        acceptor.join();
-    }
     // Every connection waiting for its tile is answered before the library may stop.
     if (makers) {
         makers->Stop();
     }
-    for (const std::unique_ptr<Lane>& lane : lanes) {
-        MHD_stop_daemon(lane->daemon);
+    if (daemon != nullptr) {
+        MHD_stop_daemon(daemon);
+        daemon = nullptr;
     }
-    lanes.clear();
     if (listenFd >= 0) {
         ::close(listenFd);
         listenFd = -1;

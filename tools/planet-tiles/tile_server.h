@@ -2,7 +2,6 @@
 
 #include "planet-tiles/bake/planet_sources.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
-#include "planet-tiles/client_limit.h"
 #include "planet-tiles/connection_watch.h"
 #include "planet-tiles/root_folder.h"
 #include "planet-tiles/tile_name.h"
@@ -16,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct MHD_Daemon;
@@ -41,9 +39,8 @@ struct ServeOptions {
 // 404 and paths that try to leave the root 403. One log line per request on stdout.
 //
 // A few I/O threads each wait on many connections at once and send files straight from the page cache;
-// tiles are made on worker threads while their connection waits aside. One thread accepts and hands each
-// connection to the I/O thread with the fewest. No client can hold more than its share: connections per
-// address are limited, and one that does not send its request in time is closed.
+// tiles are made on worker threads while their connection waits aside. No client can hold more than its
+// share: connections per address are limited, and one that does not send its request in time is closed.
 class TileServer {
 public:
     // Per planet when the tree does not say: its bake.state, else its headers file.
@@ -94,19 +91,12 @@ private:
     };
     struct Connection;
     struct Callbacks;
-    // One I/O thread and the connections it serves.
-    struct Lane {
-        TileServer* server = nullptr;
-        MHD_Daemon* daemon = nullptr;
-        std::atomic<int> load{0};
-    };
 
     void ReadPlanetParams();
     Route Resolve(const char* path) const;
     Route ServeFile(const std::string& relative, const char* contentType) const;
     void Make(const TreePath& tile, Made& made);
     int Answer(MHD_Connection* mc, Connection& c);
-    void Accept();
     void StopServing();
 
     ServeOptions options;
@@ -115,14 +105,10 @@ private:
     RootFolder rootFolder;
     std::array<PlanetState, planet::PlanetTable::COUNT> planets;
     ConnectionWatch watch{HEADER_TIMEOUT, KEEP_ALIVE_TIMEOUT};
-    ClientLimit clients;
     std::unique_ptr<RequestLog> log;
     std::unique_ptr<WorkerPool> makers;
-    std::vector<std::unique_ptr<Lane>> lanes;
+    MHD_Daemon* daemon = nullptr;
     int listenFd = -1;
-    int capacity = 0;  // open connections, all lanes together
-    std::atomic<bool> accepting{false};
-    std::thread acceptor;
 
     std::mutex stopMutex;
     std::condition_variable stopWake;
