@@ -21,18 +21,6 @@ namespace planet {
 
 namespace {
 
-template <class T>
-T* Named(const platform::SceneObject& root, const char* name, platform::Lookup lookup) {
-    std::vector<T*> all;
-    root.GetComponentsInChildren(all, lookup);
-    for (T* component : all) {
-        if (component->Owner().Name() == name) {
-            return component;
-        }
-    }
-    return nullptr;
-}
-
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -80,7 +68,8 @@ void PlanetList::OnStart() {
     if (root == nullptr) {
         return;
     }
-    if (auto* version = Named<platform::Text>(*root, "Version", platform::Lookup::ShownOnly)) {
+    if (auto* version =
+            root->GetComponentInChildrenNamed<platform::Text>("Version", platform::Lookup::ShownOnly)) {
         version->SetText("v" + platform::Application::Version());
     }
     root->SetActive(true);
@@ -110,15 +99,18 @@ void PlanetList::AddItem(const IPlanet* planet) {
     platform::SceneObject& item = platform::Instantiate(*itemTemplate, panel);
     item.SetName(planet->Name());
     item.SetActive(true);
-    if (auto* name = Named<platform::Text>(item, "PlanetName", platform::Lookup::ShownOnly)) {
+    if (auto* name =
+            item.GetComponentInChildrenNamed<platform::Text>("PlanetName", platform::Lookup::ShownOnly)) {
         name->SetText(Upper(planet->Name()));
     }
-    if (auto* image = Named<platform::Image>(item, "PlanetImage", platform::Lookup::ShownOnly)) {
+    if (auto* image =
+            item.GetComponentInChildrenNamed<platform::Image>("PlanetImage", platform::Lookup::ShownOnly)) {
         image->SetSprite(ui_kit::PictureNamed(planet->Name()));
     }
     const std::pair<const char*, bool> modes[] = {{"NormalModeButton", false}, {"VrModeButton", true}};
     for (const auto& [buttonName, vrMode] : modes) {
-        if (auto* button = Named<platform::Button>(item, buttonName, platform::Lookup::IncludeHidden)) {
+        if (auto* button = item.GetComponentInChildrenNamed<platform::Button>(
+                buttonName, platform::Lookup::IncludeHidden)) {
             button->Owner().SetActive(true);
             button->OnClick().AddListener([this, planet, vr = vrMode] { HideMenu(*planet, vr); });
         }

@@ -17,18 +17,6 @@ namespace planet {
 
 namespace {
 
-template <class T>
-T* FindNamed(const platform::SceneObject& root, const char* name) {
-    std::vector<T*> all;
-    root.GetComponentsInChildren(all, platform::Lookup::IncludeHidden);
-    for (T* component : all) {
-        if (component->Owner().Name() == name) {
-            return component;
-        }
-    }
-    return nullptr;
-}
-
 float Now() {
     return static_cast<float>(platform::Time::Now());
 }
@@ -66,10 +54,14 @@ void MessageBox::OnCreate() {
     root.SetActive(false);
     ParentCanvas = root.GetComponent<platform::Canvas>();
 
-    DefaultButton = FindNamed<platform::Button>(root, "DefaultButton");
-    SecondButton = FindNamed<platform::Button>(root, "SecondButton");
-    ThirdButton = FindNamed<platform::Button>(root, "ThirdButton");
-    LastButton = FindNamed<platform::Button>(root, "LastButton");
+    DefaultButton =
+        root.GetComponentInChildrenNamed<platform::Button>("DefaultButton", platform::Lookup::IncludeHidden);
+    SecondButton =
+        root.GetComponentInChildrenNamed<platform::Button>("SecondButton", platform::Lookup::IncludeHidden);
+    ThirdButton =
+        root.GetComponentInChildrenNamed<platform::Button>("ThirdButton", platform::Lookup::IncludeHidden);
+    LastButton =
+        root.GetComponentInChildrenNamed<platform::Button>("LastButton", platform::Lookup::IncludeHidden);
     const std::pair<platform::Handle<platform::Button>*, void (MessageBox::*)()> handlers[] = {
         {&DefaultButton, &MessageBox::OnDefaultButton},
         {&SecondButton, &MessageBox::OnSecondButton},
@@ -83,11 +75,16 @@ void MessageBox::OnCreate() {
         }
     }
 
-    TitleText = FindNamed<platform::Text>(root, "TitleText");
-    DefaultButtonText = FindNamed<platform::Text>(root, "DefaultButtonText");
-    SecondButtonText = FindNamed<platform::Text>(root, "SecondButtonText");
-    ThirdButtonText = FindNamed<platform::Text>(root, "ThirdButtonText");
-    LastButtonText = FindNamed<platform::Text>(root, "LastButtonText");
+    TitleText =
+        root.GetComponentInChildrenNamed<platform::Text>("TitleText", platform::Lookup::IncludeHidden);
+    DefaultButtonText = root.GetComponentInChildrenNamed<platform::Text>("DefaultButtonText",
+                                                                         platform::Lookup::IncludeHidden);
+    SecondButtonText =
+        root.GetComponentInChildrenNamed<platform::Text>("SecondButtonText", platform::Lookup::IncludeHidden);
+    ThirdButtonText =
+        root.GetComponentInChildrenNamed<platform::Text>("ThirdButtonText", platform::Lookup::IncludeHidden);
+    LastButtonText =
+        root.GetComponentInChildrenNamed<platform::Text>("LastButtonText", platform::Lookup::IncludeHidden);
 }
 
 void MessageBox::ShowMessage(const std::string& title, const std::string& message,
@@ -114,7 +111,8 @@ void MessageBox::ShowMessage(const std::string& title, const std::string& messag
         platform::Destroy(old);
         box->contentObject.Reset();
     }
-    auto* background = FindNamed<platform::Image>(box->Owner(), "Background");
+    auto* background = box->Owner().GetComponentInChildrenNamed<platform::Image>(
+        "Background", platform::Lookup::IncludeHidden);
     platform::SceneObject* contentTemplate = box->MessageBoxTextTemplate.Get();
     if (background != nullptr && contentTemplate != nullptr) {
         platform::SceneObject& content = platform::Instantiate(*contentTemplate, &background->Owner());
@@ -146,7 +144,8 @@ void MessageBox::Show(const std::string& title, const std::string& defaultButton
     if (platform::Text* text = box->TitleText.Get()) {
         text->SetText(title);
     }
-    if (auto* border = FindNamed<platform::Image>(box->Owner(), "BorderImage")) {
+    if (auto* border = box->Owner().GetComponentInChildrenNamed<platform::Image>(
+            "BorderImage", platform::Lookup::IncludeHidden)) {
         if (auto* rect = border->Owner().GetComponent<platform::RectTransform>()) {
             rect->SetSizeDelta({DIALOG_WIDTH, largeDialog ? LARGE_DIALOG_HEIGHT : DIALOG_HEIGHT});
         }

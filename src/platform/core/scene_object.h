@@ -74,6 +74,10 @@ public:
     // This object first, then its descendants.
     template <class T>
     T* GetComponentInChildren(Lookup lookup = Lookup::ShownOnly) const;
+    // The first T, in hierarchy order (this object first), whose object is named `objectName`: how a
+    // widget finds the named parts of its own tree.
+    template <class T>
+    T* GetComponentInChildrenNamed(std::string_view objectName, Lookup lookup = Lookup::ShownOnly) const;
     // Clears `out`, then fills it in hierarchy order (this object first).
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, Lookup lookup = Lookup::ShownOnly) const;
@@ -224,6 +228,18 @@ T* SceneObject::GetComponentInChildren(Lookup lookup) const {
     VisitPreorder(
         [&](SceneObject& object) {
             result = object.GetComponent<T>();
+            return result != nullptr;
+        },
+        lookup);
+    return result;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildrenNamed(std::string_view objectName, Lookup lookup) const {
+    T* result = nullptr;
+    VisitPreorder(
+        [&](SceneObject& object) {
+            result = object.Name() == objectName ? object.GetComponent<T>() : nullptr;
             return result != nullptr;
         },
         lookup);
