@@ -39,11 +39,11 @@ std::vector<Target> Targets() {
                      (2 * n) / 3,
                      std::make_unique<M2Textures>(),
                      std::make_unique<M2Textures>()};
-            t.own->side = side;
-            t.own->lod = lod;
-            t.own->lodx = t.x;
-            t.own->lody = t.y;
-            t.root->side = side;
+            t.own->key.side = side;
+            t.own->key.lod = lod;
+            t.own->key.lodx = t.x;
+            t.own->key.lody = t.y;
+            t.root->key.side = side;
             targets.push_back(std::move(t));
         }
     }

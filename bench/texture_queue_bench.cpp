@@ -87,7 +87,7 @@ public:
         M2TextureSource::createCounter = 0;
         for (int i = 0; i < asking; ++i) {
             benchmark::DoNotOptimize(M2TexturesCache::AllocTextures(
-                5, 6, i, 0, &source, records[static_cast<size_t>(i)].get(), false));
+                planet::SectorKey{5, 6, i, 0}, &source, records[static_cast<size_t>(i)].get(), false));
         }
         M2TextureLoader::ProcessLoading();
     }
@@ -153,7 +153,7 @@ void BM_HistoryRoundTrip(benchmark::State& state) {
     std::vector<M2Textures*> owned;
     for (int i = 0; i < SECTORS; ++i) {
         M2Textures* t = M2TexturesCache::AllocTexturesForLoading(&source);
-        t->SetParams(0, 8, i, 0, &source, nullptr);
+        t->SetParams(planet::SectorKey{0, 8, i, 0}, &source, nullptr);
         t->loadTextures = false;
         owned.push_back(t);
     }
@@ -163,7 +163,8 @@ void BM_HistoryRoundTrip(benchmark::State& state) {
             M2TexturesCache::FreeTextures(t);
         }
         for (int i = SECTORS; i-- > 0;) {
-            benchmark::DoNotOptimize(M2TexturesCache::AllocTextures(0, 8, i, 0, &source, &record, true));
+            benchmark::DoNotOptimize(
+                M2TexturesCache::AllocTextures(planet::SectorKey{0, 8, i, 0}, &source, &record, true));
         }
     };
     roundTrip();

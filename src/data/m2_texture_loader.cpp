@@ -13,10 +13,10 @@ namespace planet {
 
 namespace {
 
-M2Textures* TakeMatching(std::vector<M2Textures*>& pool, int32_t side, int32_t lod, int32_t lodx,
-                         int32_t lody, const M2TextureSource* source, bool erase) {
-    auto it = std::find_if(pool.begin(), pool.end(),
-                           [&](const M2Textures* t) { return t->Compare(side, lod, lodx, lody, source); });
+M2Textures* TakeMatching(std::vector<M2Textures*>& pool, const SectorKey& key, const M2TextureSource* source,
+                         bool erase) {
+    auto it =
+        std::find_if(pool.begin(), pool.end(), [&](const M2Textures* t) { return t->Compare(key, source); });
     if (it == pool.end()) {
         return nullptr;
     }
@@ -29,10 +29,9 @@ M2Textures* TakeMatching(std::vector<M2Textures*>& pool, int32_t side, int32_t l
 
 }  // namespace
 
-M2Textures* M2TextureLoader::LoadSectorTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                                M2TextureSource* textureSource,
+M2Textures* M2TextureLoader::LoadSectorTextures(const SectorKey& key, M2TextureSource* textureSource,
                                                 SectorFileItem* fileCacheItem) {
-    if (M2Textures* t = TakeMatching(loadingPool, side, lod, lodx, lody, textureSource, false)) {
+    if (M2Textures* t = TakeMatching(loadingPool, key, textureSource, false)) {
         // The record is attached before the check so that creation reads this sector's record.
         t->fileCacheItem = fileCacheItem;
         if (t->CheckLoading()) {
@@ -43,7 +42,7 @@ M2Textures* M2TextureLoader::LoadSectorTextures(int32_t side, int32_t lod, int32
         return nullptr;
     }
 
-    if (M2Textures* t = TakeMatching(freePool, side, lod, lodx, lody, textureSource, true)) {
+    if (M2Textures* t = TakeMatching(freePool, key, textureSource, true)) {
         t->fileCacheItem = fileCacheItem;
         if (t->CheckLoading()) {
             return t;
@@ -60,7 +59,7 @@ M2Textures* M2TextureLoader::LoadSectorTextures(int32_t side, int32_t lod, int32
     } else {
         t = M2TexturesCache::AllocTexturesForLoading(textureSource);
     }
-    t->SetParams(side, lod, lodx, lody, textureSource, fileCacheItem);
+    t->SetParams(key, textureSource, fileCacheItem);
     if (t->CheckLoading()) {
         return t;
     }
@@ -129,7 +128,7 @@ void M2TextureLoader::UpdateStatus(size_t size) {
     for (size_t i = 0; i < size; ++i) {
         const M2Textures* t = loadingPool[i];
         if (t->loading) {
-            statusScratch.push_back({t->side, t->lod, t->lodx, t->lody});
+            statusScratch.push_back({t->key.side, t->key.lod, t->key.lodx, t->key.lody});
         }
     }
     if (statusScratch == statusKeys && (!statusKeys.empty() || strLoading.empty())) {

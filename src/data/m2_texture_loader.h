@@ -26,8 +26,8 @@ public:
     static inline std::string strLoading2;
 
     // A ready set, or null after queueing it (or marking the queued one as needed).
-    static M2Textures* LoadSectorTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                          M2TextureSource* textureSource, SectorFileItem* fileCacheItem);
+    static M2Textures* LoadSectorTextures(const SectorKey& key, M2TextureSource* textureSource,
+                                          SectorFileItem* fileCacheItem);
     // Start of frame.
     static void ClearNeededFlags();
     // End of frame: parks unwanted sets, finishes downloads, starts new ones, rebuilds the status text.

@@ -131,7 +131,7 @@ void M2TextureSource::_LoadSectorTextureStart(M2Textures& t) {
     t._fptr = t.fileCacheItem->fptr;
 
     // One random value per sector keeps HTTP caches from answering; the five layers share it.
-    const std::string suffix = SectorFileCache::BuildName(t.side, t.lod, t.lodx, t.lody) +
+    const std::string suffix = SectorFileCache::BuildName(t.key.side, t.key.lod, t.key.lodx, t.key.lody) +
                                ".raw.jpg?t=" + std::to_string(platform::Random::Range(1000000, 8000000));
 
     t._req.fill(nullptr);
@@ -309,7 +309,8 @@ bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, co
     if (texture.LoadImage(Bytes(data[layer]))) {
         return true;
     }
-    platform::Log::Error("decoding error[" + SectorFileCache::BuildName(t.side, t.lod, t.lodx, t.lody) +
+    platform::Log::Error("decoding error[" +
+                         SectorFileCache::BuildName(t.key.side, t.key.lod, t.key.lodx, t.key.lody) +
                          "] layer " + std::to_string(LayerIndex(layer)));
     return false;
 }
@@ -439,8 +440,9 @@ std::string M2TextureSource::DumpSectorTexture(M2Textures& t) {
         ReportStorageFailure(e);
         RecoverStream();
     }
-    const std::string path = "c:\\_dump\\tex_side" + std::to_string(t.side) + "_lod" + std::to_string(t.lod) +
-                             "_x" + std::to_string(t.lodx) + "_y" + std::to_string(t.lody) + ".jpg";
+    const std::string path = "c:\\_dump\\tex_side" + std::to_string(t.key.side) + "_lod" +
+                             std::to_string(t.key.lod) + "_x" + std::to_string(t.key.lodx) + "_y" +
+                             std::to_string(t.key.lody) + ".jpg";
     const std::optional<std::vector<uint8_t>>& colour = data[SectorLayer::Rgb];
     if (!colour.has_value()) {
         ClearData();

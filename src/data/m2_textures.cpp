@@ -8,19 +8,15 @@ namespace planet {
 M2Textures::M2Textures() : id(M2Sequence::Next()) {}
 
 bool M2Textures::Compare(const M2Textures& t) const {
-    return Compare(t.side, t.lod, t.lodx, t.lody, t.textureSource);
+    return Compare(t.key, t.textureSource);
 }
 
-bool M2Textures::Compare(int32_t s, int32_t l, int32_t x, int32_t y, const M2TextureSource* source) const {
-    return textureSource == source && side == s && lod == l && lodx == x && lody == y;
+bool M2Textures::Compare(const SectorKey& k, const M2TextureSource* source) const {
+    return textureSource == source && key == k;
 }
 
-void M2Textures::SetParams(int32_t s, int32_t l, int32_t x, int32_t y, M2TextureSource* source,
-                           SectorFileItem* item) {
-    side = s;
-    lod = l;
-    lodx = x;
-    lody = y;
+void M2Textures::SetParams(const SectorKey& k, M2TextureSource* source, SectorFileItem* item) {
+    key = k;
     textureSource = source;
     fileCacheItem = item;
     loadTextures = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sector_key.h"
 #include "data/sector_layer.h"
 
 #include <cstdint>
@@ -28,10 +29,7 @@ public:
     bool changed = false;  // textures (re)created since the render object last applied them
     M2TextureSource* textureSource = nullptr;
     SectorFileItem* fileCacheItem = nullptr;  // null while not attached to a sector
-    int32_t side = 0;
-    int32_t lod = 0;
-    int32_t lodx = 0;
-    int32_t lody = 0;
+    SectorKey key;  // side, lod, lodx, lody; with textureSource, the identity of the set
     float normalStrength = 1.0f;
     // The five textures by layer, created on first use and decoded into again for every later sector.
     PerLayer<std::shared_ptr<platform::Texture2D>> layerTextures;
@@ -63,9 +61,9 @@ public:
 
     // Same source object and equal key.
     bool Compare(const M2Textures& t) const;
-    bool Compare(int32_t s, int32_t l, int32_t x, int32_t y, const M2TextureSource* source) const;
+    bool Compare(const SectorKey& k, const M2TextureSource* source) const;
     // Stores identity and record and marks every layer as pending.
-    void SetParams(int32_t s, int32_t l, int32_t x, int32_t y, M2TextureSource* source, SectorFileItem* item);
+    void SetParams(const SectorKey& k, M2TextureSource* source, SectorFileItem* item);
     // True when the set may be handed to a sector; creates pending textures within the frame's budget.
     bool CheckLoading();
 };

@@ -15,12 +15,11 @@ namespace {
 
 }  // namespace
 
-M2Textures* M2TexturesCache::AllocTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                           M2TextureSource* textureSource, SectorFileItem* fileCacheItem,
-                                           bool onlyFromCache) {
+M2Textures* M2TexturesCache::AllocTextures(const SectorKey& key, M2TextureSource* textureSource,
+                                           SectorFileItem* fileCacheItem, bool onlyFromCache) {
     for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
         M2Textures* t = *it;
-        if (!t->Compare(side, lod, lodx, lody, textureSource)) {
+        if (!t->Compare(key, textureSource)) {
             continue;
         }
         if (!t->cached) {
@@ -34,7 +33,7 @@ M2Textures* M2TexturesCache::AllocTextures(int32_t side, int32_t lod, int32_t lo
     if (onlyFromCache) {
         return nullptr;
     }
-    return M2TextureLoader::LoadSectorTextures(side, lod, lodx, lody, textureSource, fileCacheItem);
+    return M2TextureLoader::LoadSectorTextures(key, textureSource, fileCacheItem);
 }
 
 void M2TexturesCache::FreeTextures(M2Textures* t) {
@@ -76,10 +75,9 @@ M2Textures* M2TexturesCache::AllocTexturesForLoading(const M2TextureSource* text
     return t;
 }
 
-void M2TexturesCache::TestTexturesBeforeAlloc(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                              const M2TextureSource* textureSource) {
+void M2TexturesCache::TestTexturesBeforeAlloc(const SectorKey& key, const M2TextureSource* textureSource) {
     for (const auto& t : allCache) {
-        if (t->Compare(side, lod, lodx, lody, textureSource)) {
+        if (t->Compare(key, textureSource)) {
             throw platform::InternalError("Internal Error (texture already exists:" + std::to_string(t->id) +
                                           ")");
         }

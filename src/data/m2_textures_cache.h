@@ -21,17 +21,15 @@ public:
     static inline std::vector<M2Textures*> freeCache;
 
     // The one entry for sectors: a ready set, or null while it is not ready (ask again next frame).
-    static M2Textures* AllocTextures(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                     M2TextureSource* textureSource, SectorFileItem* fileCacheItem,
-                                     bool onlyFromCache);
+    static M2Textures* AllocTextures(const SectorKey& key, M2TextureSource* textureSource,
+                                     SectorFileItem* fileCacheItem, bool onlyFromCache);
     // A sector hands its set back into the history.
     static void FreeTextures(M2Textures* t);
     // A blank or recycled set for the loader: other planets' sets first, then a new one while this planet's
     // history is not longer than FORCED_HISTORY, else this planet's oldest.
     static M2Textures* AllocTexturesForLoading(const M2TextureSource* textureSource);
     // Diagnostic: raises when a set with this identity already exists.
-    static void TestTexturesBeforeAlloc(int32_t side, int32_t lod, int32_t lodx, int32_t lody,
-                                        const M2TextureSource* textureSource);
+    static void TestTexturesBeforeAlloc(const SectorKey& key, const M2TextureSource* textureSource);
 
     // Forgets every set (tests; the running application never calls it).
     static void Reset();

@@ -35,8 +35,8 @@ void M2MeshSource::PrepareUV(int side, int lod, int lodx, int lody, const M2Text
     if (useTextures == nullptr) {
         throw std::invalid_argument("useTextures");
     }
-    PrepareUV(side, lod, lodx, lody, useTextures->side, useTextures->lod, useTextures->lodx,
-              useTextures->lody, uvX, uvY, uvSize);
+    PrepareUV(side, lod, lodx, lody, useTextures->key.side, useTextures->key.lod, useTextures->key.lodx,
+              useTextures->key.lody, uvX, uvY, uvSize);
 }
 
 void M2MeshSource::PrepareUV(int side, int lod, int lodx, int lody, int sideT, int lodT, int xT, int yT,

@@ -194,8 +194,7 @@ void M2Model::LoadRoots() {
         if (rootSet != nullptr) {
             continue;
         }
-        M2Textures* t =
-            M2TexturesCache::AllocTextures(side, 0, 0, 0, textureSource.get(), &root->fileCacheItem, false);
+        M2Textures* t = M2TexturesCache::AllocTextures(key, textureSource.get(), &root->fileCacheItem, false);
         if (t == nullptr) {
             allLoaded = false;
             continue;

@@ -330,7 +330,7 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     }
 
     // Noise hides the blur of a magnified ancestor's set: none with the sector's own textures.
-    const int magnification = useTextures != nullptr ? key.lod - useTextures->lod : 0;
+    const int magnification = useTextures != nullptr ? key.lod - useTextures->key.lod : 0;
     const float noisePower = std::min(static_cast<float>(magnification) * NOISE_POWER_PER_LEVEL, 1.0f);
     static const TexturePtr noNoise;
     const TexturePtr& noise = textureSource != nullptr ? textureSource->noiseTexture : noNoise;

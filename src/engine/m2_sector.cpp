@@ -53,8 +53,7 @@ bool M2Sector::TexturesAllowed() const {
 }
 
 M2Textures* M2Sector::AllocOwnTextures(bool onlyFromCache) {
-    return M2TexturesCache::AllocTextures(key.side, key.lod, key.lodx, key.lody, textureSource,
-                                          &fileCacheItem, onlyFromCache);
+    return M2TexturesCache::AllocTextures(key, textureSource, &fileCacheItem, onlyFromCache);
 }
 
 bool M2Sector::AllChildren(bool M2Sector::*flag) const {

@@ -68,8 +68,12 @@ TEST(LoadingQueue, AtMostThreeDownloadAndTheFourthStartsWhenOneFinishes) {
 TEST(LoadingQueue, AskingTwiceInOneFrameQueuesOnce) {
     TestPlanet planet;
     M2TextureLoader::ClearNeededFlags();
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
+    EXPECT_EQ(
+        M2TexturesCache::AllocTextures(SectorKey{0, 0, 0, 0}, &planet.source, &planet.records[0], false),
+        nullptr);
+    EXPECT_EQ(
+        M2TexturesCache::AllocTextures(SectorKey{0, 0, 0, 0}, &planet.source, &planet.records[0], false),
+        nullptr);
     EXPECT_EQ(M2TextureLoader::loadingPool.size(), 1u);
     EXPECT_TRUE(M2TextureLoader::loadingPool[0]->needed);
 }
@@ -89,7 +93,9 @@ TEST(LoadingQueue, CachedDataIsCreatedWithinTheFrameBudget) {
 
     M2TextureLoader::ClearNeededFlags();
     M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 0, 0, 0, &planet.source, &planet.records[0], false), nullptr);
+    EXPECT_EQ(
+        M2TexturesCache::AllocTextures(SectorKey{0, 0, 0, 0}, &planet.source, &planet.records[0], false),
+        nullptr);
     M2TextureLoader::ProcessLoading();
     EXPECT_EQ(TestPlanet::Downloading(), 0);
 
@@ -150,7 +156,7 @@ TEST(LoadingQueue, AParkedSetIsRecycledForAnotherSector) {
     ASSERT_EQ(M2TextureLoader::freePool.size(), 1u);
     planet.Frame({1});
     EXPECT_EQ(TestPlanet::Queued(1), t);
-    EXPECT_EQ(t->side, 1);
+    EXPECT_EQ(t->key.side, 1);
     EXPECT_TRUE(t->loadTextures && t->loadTextures_rgb() && t->loadTextures_clouds());
 }
 

@@ -216,7 +216,7 @@ void ExpectShouldNotBeHere(const std::function<void()>& call) {
 TEST(TextureSource, HeaderOnlySectorNeedsNeitherBudgetNorCacheFile) {
     TestPlanet planet({HeaderOnly, 0, 0, 0, 0, 0});
     M2Textures t;
-    t.SetParams(0, 0, 0, 0, &planet.source, &planet.records[0]);
+    t.SetParams(SectorKey{0, 0, 0, 0}, &planet.source, &planet.records[0]);
     t.ignoreNightLights = true;
     M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
     planet.source.fileCache.reset();
@@ -235,7 +235,7 @@ TEST(TextureSource, HeaderOnlySectorNeedsNeitherBudgetNorCacheFile) {
 TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
     TestPlanet planet;
     M2Textures t;
-    t.SetParams(1, 0, 0, 0, &planet.source, &planet.records[1]);
+    t.SetParams(SectorKey{1, 0, 0, 0}, &planet.source, &planet.records[1]);
     EXPECT_FALSE(planet.source.CreateSectorTexture(t));  // not downloaded yet
 
     planet.Frame({1});
@@ -256,7 +256,7 @@ TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
 
     // With the cache file closed nothing can be read, so nothing is handed out.
     M2Textures again;
-    again.SetParams(1, 0, 0, 0, &planet.source, &planet.records[1]);
+    again.SetParams(SectorKey{1, 0, 0, 0}, &planet.source, &planet.records[1]);
     planet.source.fileCache->CloseCache();
     M2TextureSource::createCounter = 0;
     EXPECT_FALSE(planet.source.CreateSectorTexture(again));

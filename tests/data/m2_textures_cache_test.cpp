@@ -19,7 +19,7 @@ protected:
     // A set owned by a sector of `source`, handed back into the history.
     M2Textures* Handback(M2TextureSource* source, int32_t lodx) {
         M2Textures* t = M2TexturesCache::AllocTexturesForLoading(source);
-        t->SetParams(0, 5, lodx, 0, source, nullptr);
+        t->SetParams(SectorKey{0, 5, lodx, 0}, source, nullptr);
         M2TexturesCache::FreeTextures(t);
         return t;
     }
@@ -35,7 +35,7 @@ TEST_F(TexturesPool, HistoryReturnsTheSameSetWithItsTexturesAndNewRecord) {
     EXPECT_EQ(t->fileCacheItem, nullptr);
 
     auto* record = reinterpret_cast<SectorFileItem*>(0x1234);
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 5, 7, 0, &earth, record, true), t);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{0, 5, 7, 0}, &earth, record, true), t);
     EXPECT_FALSE(t->cached);
     EXPECT_EQ(t->fileCacheItem, record);
     EXPECT_TRUE(M2TexturesCache::freeCache.empty());
@@ -43,9 +43,9 @@ TEST_F(TexturesPool, HistoryReturnsTheSameSetWithItsTexturesAndNewRecord) {
 
 TEST_F(TexturesPool, HistoryMatchesSourceObjectAndKey) {
     Handback(&earth, 7);
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 5, 7, 0, &mars, nullptr, true), nullptr);
-    EXPECT_EQ(M2TexturesCache::AllocTextures(0, 5, 6, 0, &earth, nullptr, true), nullptr);
-    EXPECT_EQ(M2TexturesCache::AllocTextures(1, 5, 7, 0, &earth, nullptr, true), nullptr);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{0, 5, 7, 0}, &mars, nullptr, true), nullptr);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{0, 5, 6, 0}, &earth, nullptr, true), nullptr);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{1, 5, 7, 0}, &earth, nullptr, true), nullptr);
     EXPECT_EQ(M2TexturesCache::freeCache.size(), 1u);
 }
 
@@ -74,9 +74,9 @@ TEST_F(TexturesPool, OtherPlanetsSetsAreRecycledFirst) {
     M2Textures* a = M2TexturesCache::AllocTexturesForLoading(&earth);
     M2Textures* m = M2TexturesCache::AllocTexturesForLoading(&mars);
     M2Textures* b = M2TexturesCache::AllocTexturesForLoading(&earth);
-    a->SetParams(0, 5, 0, 0, &earth, nullptr);
-    m->SetParams(0, 5, 1, 0, &mars, nullptr);
-    b->SetParams(0, 5, 2, 0, &earth, nullptr);
+    a->SetParams(SectorKey{0, 5, 0, 0}, &earth, nullptr);
+    m->SetParams(SectorKey{0, 5, 1, 0}, &mars, nullptr);
+    b->SetParams(SectorKey{0, 5, 2, 0}, &earth, nullptr);
     for (M2Textures* t : {a, m, b}) {
         M2TexturesCache::FreeTextures(t);
     }
@@ -102,14 +102,15 @@ TEST_F(TexturesPool, CachedFlagMismatchIsAProgramError) {
 
     // A history entry whose flag was cleared behind the pool's back.
     t->cached = false;
-    EXPECT_THROW(M2TexturesCache::AllocTextures(0, 5, 0, 0, &earth, nullptr, true), platform::InternalError);
+    EXPECT_THROW(M2TexturesCache::AllocTextures(SectorKey{0, 5, 0, 0}, &earth, nullptr, true),
+                 platform::InternalError);
     EXPECT_THROW(M2TexturesCache::AllocTexturesForLoading(&mars), platform::InternalError);
 }
 
 TEST_F(TexturesPool, HandedBackWhileLoadingKeepsItsRecord) {
     M2Textures* t = M2TexturesCache::AllocTexturesForLoading(&earth);
     auto* record = reinterpret_cast<SectorFileItem*>(0x10);
-    t->SetParams(0, 1, 0, 0, &earth, record);
+    t->SetParams(SectorKey{0, 1, 0, 0}, &earth, record);
     t->loading = true;
     M2TexturesCache::FreeTextures(t);
     EXPECT_EQ(t->fileCacheItem, record);
@@ -118,9 +119,9 @@ TEST_F(TexturesPool, HandedBackWhileLoadingKeepsItsRecord) {
 
 TEST_F(TexturesPool, TestTexturesBeforeAllocNamesTheExistingSet) {
     M2Textures* t = Handback(&earth, 3);
-    EXPECT_NO_THROW(M2TexturesCache::TestTexturesBeforeAlloc(0, 5, 3, 0, &mars));
+    EXPECT_NO_THROW(M2TexturesCache::TestTexturesBeforeAlloc(SectorKey{0, 5, 3, 0}, &mars));
     try {
-        M2TexturesCache::TestTexturesBeforeAlloc(0, 5, 3, 0, &earth);
+        M2TexturesCache::TestTexturesBeforeAlloc(SectorKey{0, 5, 3, 0}, &earth);
         FAIL();
     } catch (const platform::InternalError& e) {
         EXPECT_EQ(std::string(e.what()),

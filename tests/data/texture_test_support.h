@@ -227,7 +227,7 @@ public:
         std::array<M2Textures*, 6> got{};
         for (int side : sides) {
             got[static_cast<size_t>(side)] = M2TexturesCache::AllocTextures(
-                side, 0, 0, 0, &source, &records[static_cast<size_t>(side)], false);
+                SectorKey{side, 0, 0, 0}, &source, &records[static_cast<size_t>(side)], false);
         }
         M2TextureLoader::ProcessLoading();
         return got;
@@ -238,7 +238,7 @@ public:
 
     static M2Textures* Queued(int side) {
         for (M2Textures* t : M2TextureLoader::loadingPool) {
-            if (t->side == side) {
+            if (t->key.side == side) {
                 return t;
             }
         }

@@ -229,7 +229,7 @@ RunLog RunViewer(const fs::path& dataDir, PlanetServer& server, bool network) {
                 }
                 if (used == nullptr) {
                     log.leavesWithoutUsedSet.insert(key);
-                } else if (used->lod != std::min(s.key.lod, MAX_LOD - 8)) {
+                } else if (used->key.lod != std::min(s.key.lod, MAX_LOD - 8)) {
                     log.deepestUsedMismatch = s.fileCacheItem.name;
                 }
             });

@@ -464,7 +464,7 @@ void LoadRootThroughTheViewer(const std::string& server, const fs::path& work, c
     for (int frame = 0; frame < 200 && set == nullptr; ++frame) {
         M2TextureLoader::ClearNeededFlags();
         M2TextureSource::createCounter = 0;
-        set = M2TexturesCache::AllocTextures(side, 0, 0, 0, &source, &record, false);
+        set = M2TexturesCache::AllocTextures(SectorKey{side, 0, 0, 0}, &source, &record, false);
         M2TextureLoader::ProcessLoading();
         platform::Http::WaitAll(0.05);
     }

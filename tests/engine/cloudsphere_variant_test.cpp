@@ -90,7 +90,7 @@ protected:
     }
 
     M2Object* Alloc(int side, int lod, int x, int y) {
-        rootSets[static_cast<size_t>(side)].side = side;
+        rootSets[static_cast<size_t>(side)].key.side = side;
         rootSets[static_cast<size_t>(side)].textureSource = &textureSource;
         return M2ObjectCache::AllocSectorObject(
             SectorKey{side, lod, x, y},

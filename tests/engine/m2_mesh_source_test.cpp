@@ -73,16 +73,16 @@ TEST(M2MeshSource, PrepareUVRejectsSetsThatCannotCoverTheSector) {
 TEST(M2MeshSource, PrepareUVReadsTheKeyOfTheTextureSet) {
     M2MeshSource source;
     M2Textures set;
-    set.side = 0;
-    set.lod = 0;
-    set.lodx = 0;
-    set.lody = 0;
+    set.key.side = 0;
+    set.key.lod = 0;
+    set.key.lodx = 0;
+    set.key.lody = 0;
     float uvX = 0.0f, uvY = 0.0f, uvSize = 0.0f;
     source.PrepareUV(0, 1, 1, 0, &set, uvX, uvY, uvSize);
     EXPECT_EQ(uvX, 0.5f);
     EXPECT_EQ(uvY, 0.5f);
     EXPECT_EQ(uvSize, 0.5f);
-    set.side = 3;
+    set.key.side = 3;
     EXPECT_THROW(source.PrepareUV(0, 1, 1, 0, &set, uvX, uvY, uvSize), platform::InternalError);
     EXPECT_THROW(source.PrepareUV(0, 1, 1, 0, nullptr, uvX, uvY, uvSize), std::invalid_argument);
 }

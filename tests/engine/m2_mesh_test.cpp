@@ -27,10 +27,10 @@ struct Key {
 // A texture set that stands only for its key.
 std::unique_ptr<M2Textures> Set(int side, int lod, int x, int y) {
     auto set = std::make_unique<M2Textures>();
-    set->side = side;
-    set->lod = lod;
-    set->lodx = x;
-    set->lody = y;
+    set->key.side = side;
+    set->key.lod = lod;
+    set->key.lodx = x;
+    set->key.lody = y;
     return set;
 }
 

@@ -208,7 +208,7 @@ TEST_F(ModelTest, DescendingGrowsTheTreeOneLevelPerFrame) {
         ++activeObjects;
         M2Textures* used = tree_testing::UsedSet(*sector);
         ASSERT_NE(used, nullptr);
-        EXPECT_LE(used->lod, MAX_LOD - 8);
+        EXPECT_LE(used->key.lod, MAX_LOD - 8);
         EXPECT_EQ(object->mesh->texturesUV, used);
     }
     EXPECT_EQ(model.renderers_.size(), activeObjects);

@@ -57,10 +57,10 @@ struct TestSet {
 
     TestSet(M2TextureSource& source, int side, int lod, int x, int y, bool withRecord = true) {
         set.textureSource = &source;
-        set.side = side;
-        set.lod = lod;
-        set.lodx = x;
-        set.lody = y;
+        set.key.side = side;
+        set.key.lod = lod;
+        set.key.lodx = x;
+        set.key.lody = y;
         set.mainTexture() = Tex("main");
         set.normalTexture() = Tex("normal");
         set.specTexture() = Tex("spec");
@@ -437,7 +437,7 @@ TEST_F(M2ObjectTest, UpdateMeshDetectsPlacementChanges) {
     TestSet parentAgain(*earth, 0, 1, 0, 1);
     EXPECT_FALSE(obj->UpdateMesh(&parentAgain.set, false));
     // The recorded set re-targeted to another sector does not.
-    parent.set.lodx = 1;
+    parent.set.key.lodx = 1;
     obj->mesh->texturesUV = &parent.set;
     EXPECT_TRUE(obj->UpdateMesh(&parentAgain.set, false));
 }

@@ -438,14 +438,14 @@ TEST_F(SectorTest, AMergeWaitsForTheParentsTextureSet) {
     EXPECT_FALSE(frame(false));
     EXPECT_TRUE(parent->IsSplit());
     ASSERT_EQ(M2TextureLoader::loadingPool.size(), 1u);
-    EXPECT_EQ(M2TextureLoader::loadingPool[0]->lod, 1);
+    EXPECT_EQ(M2TextureLoader::loadingPool[0]->key.lod, 1);
     EXPECT_FALSE(frame(false));
     EXPECT_TRUE(parent->IsSplit());
     // The first frame with budget creates the set and merges.
     EXPECT_TRUE(frame(true));
     EXPECT_FALSE(parent->IsSplit());
     ASSERT_NE(parent->textures, nullptr);
-    EXPECT_TRUE(parent->textures->Compare(0, 1, 0, 0, &planet.textureSource));
+    EXPECT_TRUE(parent->textures->Compare(SectorKey{0, 1, 0, 0}, &planet.textureSource));
     ASSERT_NE(parent->textures->mainTexture(), nullptr);
     EXPECT_EQ(parent->textures->mainTexture()->Width(), 8);
 }
@@ -509,10 +509,10 @@ TEST_F(SectorTest, ASplitSectorTakesItsOwnSetOnlyFromTheHistory) {
     EXPECT_FALSE(root->children[0]->hintCovered);
     EXPECT_EQ(M2TextureLoader::loadingPool.size(), 4u);
     for (const M2Textures* t : M2TextureLoader::loadingPool) {
-        EXPECT_EQ(t->lod, 2);
+        EXPECT_EQ(t->key.lod, 2);
     }
     // With its old set in the history it gets exactly that one back.
-    M2Textures* old = M2TexturesCache::AllocTextures(0, 1, 0, 0, &planet.textureSource,
+    M2Textures* old = M2TexturesCache::AllocTextures(SectorKey{0, 1, 0, 0}, &planet.textureSource,
                                                      &root->children[0]->fileCacheItem, false);
     ASSERT_NE(old, nullptr);
     M2TexturesCache::FreeTextures(old);

@@ -114,8 +114,8 @@ public:
         M2Sector* root = M2SectorCache::AllocSector(
             side, SectorKey{side, 0, 0, 0}, nullptr,
             M2SectorSources{&meshSource, &textureSource, SurfaceShader(), CloudShader(), nullptr});
-        root->textures =
-            M2TexturesCache::AllocTextures(side, 0, 0, 0, &textureSource, &root->fileCacheItem, false);
+        root->textures = M2TexturesCache::AllocTextures(SectorKey{side, 0, 0, 0}, &textureSource,
+                                                        &root->fileCacheItem, false);
         return root;
     }
 
