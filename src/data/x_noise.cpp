@@ -105,6 +105,49 @@ float XNoise::dot(const int* g, float x, float y, float z, float w) {
     return F(g[0]) * x + F(g[1]) * y + F(g[2]) * z + F(g[3]) * w;
 }
 
+namespace {
+
+// A simplex corner's share: (r2 - |d|^2)^4 times the gradient's dot product with d, none beyond the radius.
+float Corner(float r2, const int* g, float x, float y) {
+    float t = r2 - x * x - y * y;
+    if (t < 0.0f) {
+        return 0.0f;
+    }
+    t *= t;
+    return t * t * XNoise::dot(g, x, y);
+}
+
+float Corner(float r2, const int* g, float x, float y, float z) {
+    float t = r2 - x * x - y * y - z * z;
+    if (t < 0.0f) {
+        return 0.0f;
+    }
+    t *= t;
+    return t * t * XNoise::dot(g, x, y, z);
+}
+
+float Corner(float r2, const int* g, float x, float y, float z, float w) {
+    float t = r2 - x * x - y * y - z * z - w * w;
+    if (t < 0.0f) {
+        return 0.0f;
+    }
+    t *= t;
+    return t * t * XNoise::dot(g, x, y, z, w);
+}
+
+// Calls visit(p) for the blur taps along one axis: centre - step, centre and centre + step, fewer where the
+// float steps fall short of the end.
+template <typename Visit>
+void ForEachTap(float centre, float step, Visit&& visit) {
+    const float end = centre + step;
+    float p = centre - step;
+    for (int s = 0; s < BLUR_MAX_STEPS && p <= end; s++, p += step) {
+        visit(p);
+    }
+}
+
+}  // namespace
+
 float XNoise::Noise(float xin, float yin) {
     // Skew to find the cell, then unskew its origin back to find the point's offset within it.
     const float s = (xin + yin) * F2;
@@ -132,24 +175,9 @@ float XNoise::Noise(float xin, float yin) {
     const int gi1 = perm[ii + i1 + perm[jj + j1]] % 12;
     const int gi2 = perm[ii + 1 + perm[jj + 1]] % 12;
 
-    float n0 = 0.0f;
-    float t0 = 0.5f - x0 * x0 - y0 * y0;
-    if (!(t0 < 0.0f)) {
-        t0 *= t0;
-        n0 = t0 * t0 * dot(grad3[gi0], x0, y0);
-    }
-    float n1 = 0.0f;
-    float t1 = 0.5f - x1 * x1 - y1 * y1;
-    if (!(t1 < 0.0f)) {
-        t1 *= t1;
-        n1 = t1 * t1 * dot(grad3[gi1], x1, y1);
-    }
-    float n2 = 0.0f;
-    float t2 = 0.5f - x2 * x2 - y2 * y2;
-    if (!(t2 < 0.0f)) {
-        t2 *= t2;
-        n2 = t2 * t2 * dot(grad3[gi2], x2, y2);
-    }
+    const float n0 = Corner(0.5f, grad3[gi0], x0, y0);
+    const float n1 = Corner(0.5f, grad3[gi1], x1, y1);
+    const float n2 = Corner(0.5f, grad3[gi2], x2, y2);
     return 70.0f * (n0 + n1 + n2);
 }
 
@@ -200,30 +228,10 @@ float XNoise::Noise(float xin, float yin, float zin) {
     const int gi2 = perm[ii + i2 + perm[jj + j2 + perm[kk + k2]]] % 12;
     const int gi3 = perm[ii + 1 + perm[jj + 1 + perm[kk + 1]]] % 12;
 
-    float n0 = 0.0f;
-    float t0 = 0.6f - x0 * x0 - y0 * y0 - z0 * z0;
-    if (!(t0 < 0.0f)) {
-        t0 *= t0;
-        n0 = t0 * t0 * dot(grad3[gi0], x0, y0, z0);
-    }
-    float n1 = 0.0f;
-    float t1 = 0.6f - x1 * x1 - y1 * y1 - z1 * z1;
-    if (!(t1 < 0.0f)) {
-        t1 *= t1;
-        n1 = t1 * t1 * dot(grad3[gi1], x1, y1, z1);
-    }
-    float n2 = 0.0f;
-    float t2 = 0.6f - x2 * x2 - y2 * y2 - z2 * z2;
-    if (!(t2 < 0.0f)) {
-        t2 *= t2;
-        n2 = t2 * t2 * dot(grad3[gi2], x2, y2, z2);
-    }
-    float n3 = 0.0f;
-    float t3 = 0.6f - x3 * x3 - y3 * y3 - z3 * z3;
-    if (!(t3 < 0.0f)) {
-        t3 *= t3;
-        n3 = t3 * t3 * dot(grad3[gi3], x3, y3, z3);
-    }
+    const float n0 = Corner(0.6f, grad3[gi0], x0, y0, z0);
+    const float n1 = Corner(0.6f, grad3[gi1], x1, y1, z1);
+    const float n2 = Corner(0.6f, grad3[gi2], x2, y2, z2);
+    const float n3 = Corner(0.6f, grad3[gi3], x3, y3, z3);
     return 32.0f * (n0 + n1 + n2 + n3);
 }
 
@@ -284,36 +292,11 @@ float XNoise::Noise(float x, float y, float z, float w) {
     const int gi3 = perm[ii + i3 + perm[jj + j3 + perm[kk + k3 + perm[ll + l3]]]] % 32;
     const int gi4 = perm[ii + 1 + perm[jj + 1 + perm[kk + 1 + perm[ll + 1]]]] % 32;
 
-    float n0 = 0.0f;
-    float t0 = 0.6f - x0 * x0 - y0 * y0 - z0 * z0 - w0 * w0;
-    if (!(t0 < 0.0f)) {
-        t0 *= t0;
-        n0 = t0 * t0 * dot(grad4[gi0], x0, y0, z0, w0);
-    }
-    float n1 = 0.0f;
-    float t1 = 0.6f - x1 * x1 - y1 * y1 - z1 * z1 - w1 * w1;
-    if (!(t1 < 0.0f)) {
-        t1 *= t1;
-        n1 = t1 * t1 * dot(grad4[gi1], x1, y1, z1, w1);
-    }
-    float n2 = 0.0f;
-    float t2 = 0.6f - x2 * x2 - y2 * y2 - z2 * z2 - w2 * w2;
-    if (!(t2 < 0.0f)) {
-        t2 *= t2;
-        n2 = t2 * t2 * dot(grad4[gi2], x2, y2, z2, w2);
-    }
-    float n3 = 0.0f;
-    float t3 = 0.6f - x3 * x3 - y3 * y3 - z3 * z3 - w3 * w3;
-    if (!(t3 < 0.0f)) {
-        t3 *= t3;
-        n3 = t3 * t3 * dot(grad4[gi3], x3, y3, z3, w3);
-    }
-    float n4 = 0.0f;
-    float t4 = 0.6f - x4 * x4 - y4 * y4 - z4 * z4 - w4 * w4;
-    if (!(t4 < 0.0f)) {
-        t4 *= t4;
-        n4 = t4 * t4 * dot(grad4[gi4], x4, y4, z4, w4);
-    }
+    const float n0 = Corner(0.6f, grad4[gi0], x0, y0, z0, w0);
+    const float n1 = Corner(0.6f, grad4[gi1], x1, y1, z1, w1);
+    const float n2 = Corner(0.6f, grad4[gi2], x2, y2, z2, w2);
+    const float n3 = Corner(0.6f, grad4[gi3], x3, y3, z3, w3);
+    const float n4 = Corner(0.6f, grad4[gi4], x4, y4, z4, w4);
     return 27.0f * (n0 + n1 + n2 + n3 + n4);
 }
 
@@ -321,16 +304,12 @@ float XNoise::BlurredNoise(float stepSize, float x, float y) {
     CheckStep(stepSize);
     int count = 0;
     float sum = 0.0f;
-    const float endA = x + stepSize;
-    float a = x - stepSize;
-    for (int sa = 0; sa < BLUR_MAX_STEPS && a <= endA; sa++, a += stepSize) {
-        const float endB = y + stepSize;
-        float b = y - stepSize;
-        for (int sb = 0; sb < BLUR_MAX_STEPS && b <= endB; sb++, b += stepSize) {
+    ForEachTap(x, stepSize, [&](float a) {
+        ForEachTap(y, stepSize, [&](float b) {
             sum += Noise(a, b);
             count++;
-        }
-    }
+        });
+    });
     return sum / F(count);
 }
 
@@ -338,24 +317,16 @@ float XNoise::BlurredNoise(float stepSize, float x, float y, float z, float w) {
     CheckStep(stepSize);
     int count = 0;
     float sum = 0.0f;
-    const float endA = x + stepSize;
-    float a = x - stepSize;
-    for (int sa = 0; sa < BLUR_MAX_STEPS && a <= endA; sa++, a += stepSize) {
-        const float endB = y + stepSize;
-        float b = y - stepSize;
-        for (int sb = 0; sb < BLUR_MAX_STEPS && b <= endB; sb++, b += stepSize) {
-            const float endC = z + stepSize;
-            float c = z - stepSize;
-            for (int sc = 0; sc < BLUR_MAX_STEPS && c <= endC; sc++, c += stepSize) {
-                const float endD = w + stepSize;
-                float d = w - stepSize;
-                for (int sd = 0; sd < BLUR_MAX_STEPS && d <= endD; sd++, d += stepSize) {
+    ForEachTap(x, stepSize, [&](float a) {
+        ForEachTap(y, stepSize, [&](float b) {
+            ForEachTap(z, stepSize, [&](float c) {
+                ForEachTap(w, stepSize, [&](float d) {
                     sum += Noise(a, b, c, d);
                     count++;
-                }
-            }
-        }
-    }
+                });
+            });
+        });
+    });
     return sum / F(count);
 }
 
