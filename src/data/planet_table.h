@@ -20,7 +20,7 @@ class M2TextureSource;
 // The planet a texture source serves, chosen from the cache file's name.
 enum class SourceID { Unknown = 0, Earth = 1, Mars = 2, Moon = 3 };
 
-// Everything the viewer and the tile tool know about one planet, written once.
+// What the viewer and the tile tool know about one planet (the tool's source images aside), written once.
 struct PlanetInfo {
     SourceID Id;
     std::string_view Name;       // display name: "Earth"
@@ -30,7 +30,7 @@ struct PlanetInfo {
     // Lower-case name: its folder on the texture server, the tool's planet argument, and what a cache
     // file's name must contain to be this planet's.
     std::string_view Folder;
-    SectorLayerSet Layers;         // the layers its sectors have
+    SectorLayerSet Layers;         // the layers its tiles have and its materials take
     platform::Color DefaultColor;  // of a uniform colour layer
     // The texture source's default texture made of DefaultColor.
     std::shared_ptr<platform::Texture2D> M2TextureSource::*DefaultColorTexture;
@@ -38,8 +38,8 @@ struct PlanetInfo {
     // lies in the morning light.
     bool SunFromClock;
     platform::GeoPoint FixedSun;
-    bool Atmosphere;
-    platform::Color Glow;
+    bool Atmosphere;       // the model carries an atmosphere component ...
+    platform::Color Glow;  // ... glowing in this colour
 };
 
 // The planets in registry order (Earth, Mars, Moon), which is also SourceID order.
