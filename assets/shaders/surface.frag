@@ -2,7 +2,8 @@
 //   _MainTex × _Color        colour; the lit side brings a 150/255 multiplier back to the texture's colour
 //   _BumpMap, _BumpScale     tangent-space normals (_NORMALMAP); green points along increasing v
 //   _NoiseMap, _NoisePower   tiling grain over the sector (uv2), so a magnified ancestor texture is not a blur
-//   _SpecMap                 gloss mask in alpha (grey for JPEG layers, which have none) (_SPECGLOSSMAP)
+//   _SpecMap                 gloss mask in alpha alone (_SPECGLOSSMAP): decoded layers carry 1 - red there
+//                            over black water, the default water texture white; the colour channels disagree
 //   _SpecColor, _Shininess   Blinn-Phong highlight; _Shininess × 128 is the exponent
 //   _Illum                   night lights, on the dark side only (_EMISSION)
 //   _Divide, _Sharpness      the terminator: the day side starts at n·l = _Divide and turns fully lit over
@@ -70,7 +71,7 @@ void main() {
 
 #ifdef _SPECGLOSSMAP
     vec4 spec = texture(_SpecMap, v_UV);
-    float gloss = spec.a * max(spec.r, max(spec.g, spec.b));
+    float gloss = spec.a;
     vec3 h = normalize(l + v);
     float exponent = max(_Shininess * 128.0, 1.0);
     color += _SpecColor.rgb * u_LightColor.rgb * pow(max(dot(shading, h), 0.0), exponent) * gloss * day;

@@ -1,0 +1,98 @@
+// The sun glint on water as the surface shader draws it from the specular textures the texture source
+// hands out: an all-water sector drawn with the default water texture beside a baked tile that is water
+// on the side it shares with it and land beyond its coast.
+
+#include "data/m2_texture_source.h"
+#include "data/sector_file_item.h"
+#include "platform/gl_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace planet {
+namespace {
+
+using gl_test::Picture;
+
+const glm::vec3 EYE(0.0f, 0.0f, -3.2f);
+const glm::vec3 FROM_BEHIND_CAMERA(0.0f, 0.0f, 1.0f);
+constexpr platform::Color32 WATER_COLOUR{30, 59, 117};
+
+// A flat square facing the camera over x in [x0, x1], y in [-1, 1], with uv across it.
+std::shared_ptr<platform::Mesh> Square(const char* name, float x0, float x1) {
+    auto mesh = std::make_shared<platform::Mesh>(name);
+    const std::array<glm::vec3, 4> vertices = {glm::vec3(x0, -1.0f, 0.0f), glm::vec3(x0, 1.0f, 0.0f),
+                                               glm::vec3(x1, -1.0f, 0.0f), glm::vec3(x1, 1.0f, 0.0f)};
+    const std::array<glm::vec3, 4> normals = {glm::vec3(0, 0, -1), glm::vec3(0, 0, -1), glm::vec3(0, 0, -1),
+                                              glm::vec3(0, 0, -1)};
+    const std::array<glm::vec2, 4> uv = {glm::vec2(0, 0), glm::vec2(0, 1), glm::vec2(1, 0), glm::vec2(1, 1)};
+    const std::array<uint32_t, 6> triangles = {0, 1, 2, 2, 1, 3};
+    mesh->SetVertices(vertices);
+    mesh->SetNormals(normals);
+    mesh->SetUV(uv);
+    mesh->SetUV2(uv);
+    mesh->SetTriangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A baked specular tile as it is decoded: black where there is water (u < 0.5), white on land.
+std::shared_ptr<platform::Texture2D> HalfWaterTile() {
+    constexpr int SIZE = 16;
+    platform::Texture2D decoded(SIZE, SIZE, platform::TextureFormat::RGB24, false);
+    std::vector<platform::Color> pixels;
+    for (int t = 0; t < SIZE; ++t) {
+        for (int s = 0; s < SIZE; ++s) {
+            pixels.push_back(s < SIZE / 2 ? platform::Color::Black() : platform::Color::White());
+        }
+    }
+    decoded.SetPixels(pixels);
+    decoded.Apply();
+    std::shared_ptr<platform::Texture2D> altered;
+    M2TextureSource::AlterSpecColors(decoded, altered);
+    return altered;
+}
+
+void AddSector(platform::Engine& engine, const char* name, float x0, float x1,
+               std::shared_ptr<platform::Texture2D> spec) {
+    auto material = gl_test::SurfaceMaterial(WATER_COLOUR);
+    material->SetTexture("_SpecMap", std::move(spec));
+    material->EnableKeyword("_SPECGLOSSMAP");
+    gl_test::AddRenderer(engine, Square(name, x0, x1), material);
+}
+
+// World x on the squares' plane to a pixel column.
+int Column(float x) {
+    const float halfWidth = -EYE.z * std::tan(glm::radians(20.0f));
+    return static_cast<int>(std::lround((x / halfWidth + 1.0f) * 0.5f * gl_test::SIZE));
+}
+
+TEST(SurfaceGlint, ContinuesAcrossTheSectorBorderAndStopsAtTheCoast) {
+    GL_TEST_REQUIRE_CONTEXT();
+    platform::Engine engine;
+    gl_test::AddCamera(engine, EYE);
+    gl_test::AddSun(engine, FROM_BEHIND_CAMERA);
+    AddSector(
+        engine, "AllWater", -1.0f, 0.0f,
+        M2TextureSource::CreateOneOneTexture(SectorFileItem::C_SPC_WATTER, platform::TextureFormat::ARGB32));
+    AddSector(engine, "Coast", 0.0f, 1.0f, HalfWaterTile());
+    Picture picture;
+    picture.Take(engine);
+
+    const int y = gl_test::SIZE / 2;
+    const int westOfBorder = gl_test::Brightness(picture.At(Column(-0.1f), y));
+    const int eastOfBorder = gl_test::Brightness(picture.At(Column(0.1f), y));
+    // The glint is what lifts the water above its diffuse colour; the land beyond the coast lies as far
+    // from the highlight's centre as the all-water sector's far side.
+    const int farWater = gl_test::Brightness(picture.At(Column(-0.75f), y));
+    const int land = gl_test::Brightness(picture.At(Column(0.75f), y));
+    EXPECT_GT(westOfBorder, 500);
+    EXPECT_NEAR(eastOfBorder, westOfBorder, westOfBorder / 20);
+    EXPECT_GT(farWater, land + 150);
+}
+
+}  // namespace
+}  // namespace planet
