@@ -14,6 +14,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace planet {
@@ -37,7 +38,28 @@ platform::Color EndColorOf(LocationType type) {
     return platform::Color::White();
 }
 
+float SmoothStep(float lo, float hi, float x) {
+    const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
 }  // namespace
+
+glm::vec3 LocationMarker::LabelUp(const glm::vec3& look, const glm::quat& cameraRotation) {
+    const glm::vec3 worldUp(0.0f, 1.0f, 0.0f);
+    const glm::vec3 cameraUp = cameraRotation * worldUp;
+    const float lookLength = glm::length(look);
+    if (!(lookLength > 0.0f)) {
+        return cameraUp;
+    }
+    // The tips of the places below the camera lie almost straight above it, where world up says nothing
+    // about the screen and the labels would turn about the view's centre or upside down: the camera's own
+    // up takes over there, blended in so that no label snaps.
+    const float away = glm::length(glm::cross(look / lookLength, worldUp));
+    const glm::vec3 up = glm::mix(cameraUp, worldUp, SmoothStep(UPRIGHT_FROM, UPRIGHT_TO, away));
+    const float length = glm::length(up);
+    return length > 1e-3f ? up / length : worldUp;
+}
 
 const std::vector<LocationMarker::Marker>* LocationMarker::MarkersOf(const std::string& planetName) const {
     const auto found = lineRenderers.find(planetName);
@@ -68,6 +90,9 @@ void LocationMarker::OnCreate() {
             renderer.SetSharedMaterial(lineMaterial);
             renderer.SetShadowCasting(platform::ShadowCasting::Off);
             renderer.SetReceiveShadows(false);
+            // The line runs from the planet centre through the place below the camera: seen end-on, a
+            // ribbon in world widths would fill the screen.
+            renderer.SetMaxScreenWidth(MAX_LINE_PIXELS);
             line.SetActive(false);
             marker.Line = line;
 
@@ -151,7 +176,8 @@ bool LocationMarker::Place(const Marker& marker, const glm::quat& planetRotation
         label->Transform().SetPosition(tip);
         label->Transform().SetLocalScale(TextScale);
         // Looking from the camera through the tip, so the text reads correctly on screen.
-        label->Transform().SetRotation(platform::LookRotation(tip - cameraPosition, up));
+        label->Transform().SetRotation(platform::LookRotation(
+            tip - cameraPosition, LabelUp(tip - cameraPosition, camera->Transform().Rotation())));
     }
     return true;
 }

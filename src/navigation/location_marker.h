@@ -39,6 +39,15 @@ public:
     // A tip closer to the camera than this shows its marker.
     static constexpr float SHOW_DISTANCE = 0.5f;
     static constexpr float LABEL_CHARACTER_SIZE = 0.05f;
+    // The widest a line looks on screen, pixels.
+    static constexpr float MAX_LINE_PIXELS = 3.0f;
+    // Sines of the look's angle from the vertical over which a label's up turns from the camera's up to
+    // world up.
+    static constexpr float UPRIGHT_FROM = 0.34f;
+    static constexpr float UPRIGHT_TO = 0.77f;
+
+    // The up direction of a label looked at along `look` by a camera of that rotation.
+    static glm::vec3 LabelUp(const glm::vec3& look, const glm::quat& cameraRotation);
 
     LocationMarker() = default;
     // The markers belong to the object they were built on: not cloned.

@@ -124,6 +124,45 @@ TEST_F(Markers, OnlyPlacesNearTheCameraShow) {
     EXPECT_FALSE(Shown(opportunity));
 }
 
+TEST_F(Markers, LabelsReadUprightOnScreenWhenTheCameraLooksAlongTheVertical) {
+    // The tips of the places below lie almost straight above the camera: looked at from there, at three
+    // headings, every shown label reads upright and left to right on screen.
+    PutUnderCamera(48.8566f, 2.3522f);
+    const glm::vec3 headings[] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {-0.6f, 0.0f, -0.8f}};
+    for (const glm::vec3& heading : headings) {
+        const glm::quat rotation = platform::LookRotation(glm::vec3(0.0f, 1.0f, 0.0f), heading);
+        camera->Transform().SetRotation(rotation);
+        engine.RunFrame();
+        const glm::vec3 gaze = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+        const auto onScreen = [&](glm::vec3 v) { return glm::normalize(v - gaze * glm::dot(v, gaze)); };
+        int shown = 0;
+        for (const LocationMarker::Marker& marker : *markers->MarkersOf("Earth")) {
+            if (!Shown(marker)) {
+                continue;
+            }
+            ++shown;
+            const glm::quat label = marker.Label->Transform().Rotation();
+            EXPECT_GT(glm::dot(onScreen(label * glm::vec3(0, 1, 0)), rotation * glm::vec3(0, 1, 0)), 0.9f)
+                << marker.Poi.Name();
+            EXPECT_GT(glm::dot(onScreen(label * glm::vec3(1, 0, 0)), rotation * glm::vec3(1, 0, 0)), 0.9f)
+                << marker.Poi.Name();
+        }
+        EXPECT_GT(shown, 3);
+    }
+}
+
+TEST_F(Markers, LabelsFacingTheHorizonKeepWorldUp) {
+    // Seen from the side the labels stand on world up, whatever the camera's roll.
+    planet::Planet::SetCurrentPlanet("Model2_Mars");
+    PutUnderCamera(-1.9462f, 5.5266f);
+    camera->Transform().SetPosition(glm::vec3(0.0f, 1.5f, -0.3f));
+    camera->Transform().SetRotation(platform::LookRotation(glm::vec3(0, 0, 1), glm::vec3(0.5f, 1.0f, 0.0f)));
+    engine.RunFrame();
+    const LocationMarker::Marker& opportunity = Find("Mars", "Opportunity");
+    ASSERT_TRUE(Shown(opportunity));
+    EXPECT_NEAR(opportunity.Label->Transform().Up().y, 1.0f, 0.02f);
+}
+
 TEST_F(Markers, NorthPoleTipLiesOnTheAxis) {
     PutUnderCamera(90.0f, 90.0f);
     engine.RunFrame();

@@ -9,6 +9,7 @@
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader.h"
+#include "platform/render/viewport.h"
 #include "platform/render/sphere_mesh.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
@@ -47,7 +48,7 @@ protected:
     }
 
     std::vector<std::string> Names() {
-        list.Collect(*camera, 1.0f, nullptr, nullptr, nullptr);
+        list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
         std::vector<std::string> names;
         for (const DrawItem& item : list.Items()) {
             names.push_back(item.Material->Name);
@@ -97,7 +98,7 @@ TEST_F(RenderListTest, AtmosphereAddsItsShellAndHazeOverItsInnerRenderersOnly) {
     planet.Transform().SetPosition({0, 0, 5});
     auto& atmosphere = planet.AddComponent<platform::Atmosphere>();
     atmosphere.InnerRenderers().push_back(&inner);
-    list.Collect(*camera, 1.0f, nullptr, nullptr, nullptr);
+    list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
     int shells = 0;
     int hazes = 0;
     for (const DrawItem& item : list.Items()) {
@@ -113,7 +114,7 @@ TEST_F(RenderListTest, AtmosphereAddsItsShellAndHazeOverItsInnerRenderersOnly) {
     EXPECT_EQ(shells, 1);
     EXPECT_EQ(hazes, 1);
     planet.SetActive(false);
-    list.Collect(*camera, 1.0f, nullptr, nullptr, nullptr);
+    list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
     EXPECT_EQ(list.Items().size(), 2u);
 }
 
@@ -127,7 +128,7 @@ TEST_F(RenderListTest, LinesBecomeOneItemEachWithTheirGeometry) {
     }
     // A line of one point draws nothing.
     engine.CreateObject("Dot").AddComponent<platform::LineRenderer>().SetPositionCount(1);
-    list.Collect(*camera, 1.0f, material.get(), nullptr, nullptr);
+    list.Collect(*camera, platform::Viewport{}, material.get(), nullptr, nullptr);
     ASSERT_EQ(list.Items().size(), 2u);
     EXPECT_EQ(list.LineVertices().size(), 12u);
     EXPECT_EQ(list.LineIndices().size(), 24u);

@@ -225,7 +225,9 @@ void GlRenderer::RenderCameraStereo(Camera& camera, const StereoLayout& layout) 
     const glm::mat4 cullView = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -back)) * centre;
     const glm::mat4 cullProjection = glm::frustum(-tanX * nearClip, tanX * nearClip, -tanY * nearClip,
                                                   tanY * nearClip, nearClip, farClip + back);
-    scene.Collect(camera, cullView, cullProjection, glm::vec3(toWorld[3]));
+    // Lines are capped in the pixels of one eye's viewport.
+    const float pixelsPerUnit = tanY > 0.0f ? 0.5f * static_cast<float>(first.Area.Height) / tanY : 0.0f;
+    scene.Collect(camera, cullView, cullProjection, glm::vec3(toWorld[3]), pixelsPerUnit);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glEnable(GL_SCISSOR_TEST);

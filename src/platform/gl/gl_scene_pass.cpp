@@ -14,16 +14,16 @@ GlScenePass::GlScenePass(GlMeshCache& meshCache, GlMaterialBinder& materials)
 
 void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view,
                          GlFrameStats& stats) {
-    list.Collect(camera, viewport.Aspect(), lines.DefaultMaterial(), text.TextMaterial(), text.Font());
+    list.Collect(camera, viewport, lines.DefaultMaterial(), text.TextMaterial(), text.Font());
     lines.Upload(list);
     text.Upload(list);
     Draw(list.ViewProjection(), list.Eye(), view, stats);
 }
 
 void GlScenePass::Collect(const Camera& camera, const glm::mat4& viewMatrix, const glm::mat4& projection,
-                          const glm::vec3& eye) {
-    list.Collect(camera, viewMatrix, projection, eye, lines.DefaultMaterial(), text.TextMaterial(),
-                 text.Font());
+                          const glm::vec3& eye, float pixelsPerUnit) {
+    list.Collect(camera, viewMatrix, projection, eye, pixelsPerUnit, lines.DefaultMaterial(),
+                 text.TextMaterial(), text.Font());
     lines.Upload(list);
     text.Upload(list);
 }

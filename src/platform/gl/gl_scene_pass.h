@@ -31,7 +31,7 @@ public:
     // The two halves of Render for a list drawn more than once (both eyes): Collect culls with the given
     // volume and uploads the lines and text; Draw draws the list with one eye's matrix.
     void Collect(const Camera& camera, const glm::mat4& view, const glm::mat4& projection,
-                 const glm::vec3& eye);
+                 const glm::vec3& eye, float pixelsPerUnit);
     void Draw(const glm::mat4& viewProjection, const glm::vec3& eye, GlViewUniforms& view,
               GlFrameStats& stats);
 

@@ -7,6 +7,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -24,13 +25,27 @@ struct LineStyle {
     Color EndColor = Color::White();
     float StartWidth = 1.0f;
     float EndWidth = 1.0f;
+    // The widest the strip may look, in pixels of the target; the world widths shrink where it would be
+    // wider.
+    float MaxScreenWidth = std::numeric_limits<float>::infinity();
+};
+
+// Where the strip is seen from: the eye, its unit forward, the near plane's distance and the pixels one
+// world unit covers at distance 1 (none or less: no pixel cap).
+struct LineView {
+    glm::vec3 Eye{0.0f};
+    glm::vec3 Forward{0.0f, 0.0f, 1.0f};
+    float Near = 0.0f;
+    float PixelsPerUnit = 0.0f;
 };
 
 // Appends the strip of a polyline (world points) that faces the eye: two vertices per point, set apart by
 // the width across the line and the view direction, and two triangles per segment. Colour and width run
 // linearly with the distance along the line (by point index when the line has no length). UV is (fraction
-// along, 0 or 1 across). Fewer than two points append nothing.
-void BuildLineStrip(std::span<const glm::vec3> points, const LineStyle& style, const glm::vec3& eye,
+// along, 0 or 1 across). The parts nearer than the near plane (behind or at the eye) are cut away, and the
+// width is capped so the strip never looks wider than `style.MaxScreenWidth`. Fewer than two points append
+// nothing.
+void BuildLineStrip(std::span<const glm::vec3> points, const LineStyle& style, const LineView& view,
                     std::vector<ColorVertex>& vertices, std::vector<uint32_t>& indices);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/viewport.h"
 #include "platform/render/text_mesh.h"
 
 #include <glm/geometric.hpp>
@@ -63,16 +64,18 @@ bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, floa
     return true;
 }
 
-void RenderList::Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
-                         GlyphAtlas* atlas) {
+void RenderList::Collect(const Camera& camera, const Viewport& viewport, Material* lineMaterial,
+                         Material* textMaterial, GlyphAtlas* atlas) {
     const glm::mat4 worldToCamera = camera.WorldToCameraMatrix();
-    Collect(camera, worldToCamera, camera.ProjectionMatrix(aspect), glm::vec3(glm::inverse(worldToCamera)[3]),
-            lineMaterial, textMaterial, atlas);
+    const glm::mat4 cameraProjection = camera.ProjectionMatrix(viewport.Aspect());
+    Collect(camera, worldToCamera, cameraProjection, glm::vec3(glm::inverse(worldToCamera)[3]),
+            0.5f * static_cast<float>(viewport.Height) * cameraProjection[1][1], lineMaterial, textMaterial,
+            atlas);
 }
 
 void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
-                         const glm::vec3& viewer, Material* lineMaterial, Material* textMaterial,
-                         GlyphAtlas* atlas) {
+                         const glm::vec3& viewer, float pixelsPerUnit, Material* lineMaterial,
+                         Material* textMaterial, GlyphAtlas* atlas) {
     items.clear();
     lineVertices.clear();
     lineIndices.clear();
@@ -82,6 +85,11 @@ void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const 
     projection = cullProjection;
     viewProjection = projection * view;
     eye = viewer;
+    // The view matrix looks down its -z.
+    lineView.Eye = eye;
+    lineView.Forward = -glm::normalize(glm::vec3(glm::inverse(view)[2]));
+    lineView.Near = camera.NearClipPlane();
+    lineView.PixelsPerUnit = pixelsPerUnit;
     const uint32_t mask = camera.CullingMask();
 
     hazeTargets.clear();
@@ -167,8 +175,10 @@ void RenderList::CollectLines(uint32_t mask, Material* lineMaterial) {
         }
         center /= static_cast<float>(points.size());
         const auto first = static_cast<uint32_t>(lineIndices.size());
-        BuildLineStrip(points, {line->StartColor(), line->EndColor(), line->StartWidth(), line->EndWidth()},
-                       eye, lineVertices, lineIndices);
+        BuildLineStrip(points,
+                       {line->StartColor(), line->EndColor(), line->StartWidth(), line->EndWidth(),
+                        line->MaxScreenWidth()},
+                       lineView, lineVertices, lineIndices);
         DrawItem item;
         item.Queue = material->GetRenderQueue();
         item.Distance = SquaredDistance(center, eye);

@@ -18,6 +18,7 @@ class GlyphAtlas;
 class Material;
 class Mesh;
 class MeshRenderer;
+struct Viewport;
 
 enum class DrawKind : uint8_t {
     Mesh,   // a mesh renderer with its first material
@@ -54,13 +55,16 @@ public:
     static constexpr int TRANSPARENT_QUEUE = 2500;
 
     // `lineMaterial` and `textMaterial` stand in for lines without a material and for all text; without
-    // an atlas no text is collected. `aspect` is the viewport's, for a camera that sets none.
-    void Collect(const Camera& camera, float aspect, Material* lineMaterial, Material* textMaterial,
-                 GlyphAtlas* atlas);
+    // an atlas no text is collected. The viewport gives the aspect of a camera that sets none and the
+    // pixels that cap a line's width.
+    void Collect(const Camera& camera, const Viewport& viewport, Material* lineMaterial,
+                 Material* textMaterial, GlyphAtlas* atlas);
     // As above with the view and projection given: a volume that holds both eyes of a stereo pair, so that
-    // one list serves both. `viewer` is where distances and line widths are measured from.
+    // one list serves both. `viewer` is where distances and line widths are measured from;
+    // `pixelsPerUnit` the pixels one world unit covers at distance 1 in the eyes' viewports.
     void Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
-                 const glm::vec3& viewer, Material* lineMaterial, Material* textMaterial, GlyphAtlas* atlas);
+                 const glm::vec3& viewer, float pixelsPerUnit, Material* lineMaterial, Material* textMaterial,
+                 GlyphAtlas* atlas);
 
     const std::vector<DrawItem>& Items() const { return items; }
     const glm::mat4& View() const { return view; }
@@ -94,6 +98,7 @@ private:
     glm::mat4 projection{1.0f};
     glm::mat4 viewProjection{1.0f};
     glm::vec3 eye{0.0f};
+    LineView lineView;
 };
 
 }  // namespace platform

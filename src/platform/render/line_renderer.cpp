@@ -94,6 +94,12 @@ void LineRenderer::SetEndWidth(float width) {
     }
 }
 
+void LineRenderer::SetMaxScreenWidth(float pixels) {
+    if (Assign(maxScreenWidth, pixels)) {
+        ++version;
+    }
+}
+
 void LineRenderer::SetSharedMaterial(std::shared_ptr<Material> newMaterial) {
     if (newMaterial != material) {
         material = std::move(newMaterial);

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     void SetStartWidth(float width);
     float EndWidth() const { return endWidth; }
     void SetEndWidth(float width);
+    // The widest the line may look, in pixels of the target (the widths are world units); none by default.
+    float MaxScreenWidth() const { return maxScreenWidth; }
+    void SetMaxScreenWidth(float pixels);
 
     const std::shared_ptr<Material>& SharedMaterial() const { return material; }
     void SetSharedMaterial(std::shared_ptr<Material> material);
@@ -67,6 +71,7 @@ private:
     Color endColor = Color::White();
     float startWidth = 1.0f;
     float endWidth = 1.0f;
+    float maxScreenWidth = std::numeric_limits<float>::infinity();
     std::shared_ptr<Material> material;
     ShadowCasting shadowCasting = ShadowCasting::On;
     bool receiveShadows = true;
