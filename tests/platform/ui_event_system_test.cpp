@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,52 @@ TEST_F(UiEventSystemTest, ButtonTintsItsTargetByState) {
     Step();
     button.SetInteractable(true);
     EXPECT_EQ(image.Tint(), colors.Normal);
+}
+
+TEST_F(UiEventSystemTest, APressThatBeganOnUiStaysTheUisUntilItEnds) {
+    Canvas& canvas = MakeCanvas("Canvas");
+    MakeButton(canvas.Owner(), "Button", {100, 100}, {100, 100});
+    struct Frame {
+        std::function<void()> input;
+        bool over;
+        bool press;
+    };
+    const Frame frames[] = {
+        {[] {
+             InputFeed::MouseMove({150, 150});
+         },
+         true, false},
+        {[] {
+             InputFeed::MouseDown(0, {150, 150});
+         },
+         true, true},
+        {[] {
+             InputFeed::MouseMove({600, 500});
+         },
+         false, true},  // dragged off the button
+        {[] {
+             InputFeed::MouseUp(0, {600, 500});
+         },
+         false, true},  // the release frame still counts
+        {[] {}, false, false},
+        {[] {
+             InputFeed::MouseDown(0, {600, 500});
+         },
+         false, false},  // a press on the world
+        {[] {
+             InputFeed::MouseMove({150, 150});
+         },
+         true, false},
+    };
+    int n = 0;
+    for (const Frame& frame : frames) {
+        NewFrame();
+        frame.input();
+        Step();
+        EXPECT_EQ(EventSystem::IsPointerOverUi(), frame.over) << n;
+        EXPECT_EQ(EventSystem::IsPressOnUi(), frame.press) << n;
+        ++n;
+    }
 }
 
 TEST_F(UiEventSystemTest, PressOutsideTheSelectedObjectDeselectsIt) {

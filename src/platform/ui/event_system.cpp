@@ -32,6 +32,7 @@ struct PointerState {
     Handle<SceneObject> dragTarget;
     Handle<SceneObject> selected;
     bool overUi = false;
+    bool pressOnUi = false;
     std::vector<ScriptedClick> scriptedClicks;
 };
 
@@ -181,7 +182,11 @@ void ProcessPointer() {
     data.PointerEnter = hit;
     UpdateHover(hit, data);
 
+    if (!s.pressed) {
+        s.pressOnUi = false;
+    }
     if (Input::GetMouseButtonDown(0) && !s.pressed) {
+        s.pressOnUi = hit != nullptr;
         Press(hit, data);
     }
     if (s.pressed) {
@@ -226,6 +231,10 @@ Graphic* EventSystem::Raycast(glm::vec2 screenPoint) {
 
 bool EventSystem::IsPointerOverUi() {
     return State().overUi;
+}
+
+bool EventSystem::IsPressOnUi() {
+    return State().pressOnUi;
 }
 
 void EventSystem::Click(SceneObject& target) {

@@ -35,6 +35,9 @@ public:
     static Graphic* Raycast(glm::vec2 screenPoint);
     // True when the mouse pointer is over a raycast target this frame, so world input can ignore it.
     static bool IsPointerOverUi();
+    // True from the frame a press began on a raycast target to the frame it ends (a drag that leaves the UI
+    // stays the UI's), so a swipe over the world does not start from a button or a list.
+    static bool IsPressOnUi();
 
     // A click as a pointer pressing and releasing `target` without moving: down, up and click go to the
     // nearest handlers from `target` upwards.
