@@ -249,5 +249,47 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
     }
 }
 
+TEST_F(PoiListRun, TheListScrollsByWheelAndDragWithoutChoosing) {
+    // At 640x360 the list's rows span x 160..480 and y 10..290.
+    struct Case {
+        const char* name;
+        json events;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"rest", json::array(), false},
+        {"wheel",
+         json::array({json{{"frame", 7}, {"mouse", "move"}, {"pos", {320, 150}}},
+                      json{{"frame", 8}, {"wheel", -0.3}}}),
+         true},
+        // The drag begins on an entry: it scrolls, and chooses nothing.
+        {"drag",
+         json::array({json{{"frame", 8},
+                           {"drag", {{"id", 0}, {"from", {320, 100}}, {"to", {320, 250}}, {"frames", 8}}}}}),
+         true},
+    };
+    double restY = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json events = c.events;
+        events.push_back(Click(5, "MovementCanvas/PoiListButton"));
+        const ListRun run = View(std::string("scroll-") + c.name, "Earth", events, 20, 0.1, "--network none");
+        SKIP_WITHOUT_GL(run);
+        const json* list = FindNode(run.ui, "PoiList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE((*list)["active"].get<bool>());
+        EXPECT_EQ(run.reports.size(), 3u) << run.reports.back();
+        const json* first = FindNode(*list, Entries(run.ui, false).front());
+        ASSERT_NE(first, nullptr);
+        const double y = (*first)["rect"][1].get<double>();
+        if (!c.scrolls) {
+            restY = y;
+        } else {
+            // Content moves up: the first row rises above where it rested.
+            EXPECT_GT(y, restY + 100.0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace planet
