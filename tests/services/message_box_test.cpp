@@ -10,6 +10,7 @@
 #include "platform/ui/text.h"
 
 #include "services/message_box_recorder.h"
+#include "services/network_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,19 @@ TEST(MessageBox, IgnoreSecondsSuppressesUpToAndIncludingTheEnd) {
     EXPECT_DOUBLE_EQ(platform::Time::Now(), start + 5.0);
     d.engine.RunFrame();
     MessageBox::ShowMessage("Storage", "full");
+    EXPECT_TRUE(d.Visible());
+}
+
+TEST(MessageBox, TheConnectionDialogsOkHoldsItOffForTheRestOfTheFrame) {
+    Dialog d;
+    planet::NetworkMonitor::ShowConnectionError();
+    ASSERT_TRUE(d.Visible());
+    EXPECT_EQ(d.Title(), "Connection Issue");
+    d.Press("DefaultButton");
+    planet::NetworkMonitor::ShowConnectionError();
+    EXPECT_FALSE(d.Visible());
+    d.engine.RunFrame();
+    planet::NetworkMonitor::ShowConnectionError();
     EXPECT_TRUE(d.Visible());
 }
 
