@@ -5,6 +5,7 @@
 #include "data/sector_file_cache.h"
 #include "data/sector_file_item.h"
 #include "platform/core/errors.h"
+#include "platform/core/time.h"
 #include "services/network_monitor.h"
 
 #include <algorithm>
@@ -106,12 +107,16 @@ void M2TextureLoader::ProcessLoading() {
     }
 
     if (static_cast<size_t>(n) < size && n < MAX_DOWNLOADS && NetworkMonitor::Available()) {
+        const double now = platform::Time::RealtimeSinceStartup();
         for (size_t i = 0; i < size && n < MAX_DOWNLOADS; ++i) {
             M2Textures* t = loadingPool[i];
             if (t->loading || t->fileCacheItem == nullptr) {
                 continue;
             }
             if (t->fileCacheItem->onlyHeader || t->fileCacheItem->datafptr != -1) {
+                continue;
+            }
+            if (!t->textureSource->backoff.Due(t->key, now)) {
                 continue;
             }
             t->textureSource->_LoadSectorTextureStart(*t);

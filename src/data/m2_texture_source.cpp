@@ -9,6 +9,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/time.h"
 #include "platform/io/http_request.h"
 #include "platform/render/texture2d.h"
 #include "services/network_monitor.h"
@@ -28,13 +29,19 @@ constexpr int RequestTimeoutSeconds = 20;
     throw platform::InternalError("should not be here");
 }
 
-// Checks that `bytes` starts a JPEG image the decoder will accept, reading only its header. Returns an
-// empty string when it does, else what is wrong.
+// Tiles are 256 pixels; four times that is the most a layer may be before it counts as failed, so that no
+// server can make one tile cost more than a few MB.
+constexpr int MAX_TILE_SIZE = 4 * 256;
+
+// Checks that `bytes` is a whole JPEG image of at most MAX_TILE_SIZE pixels each way: it must end with the
+// end-of-image marker and decode without an error. Returns an empty string when it does, else what is
+// wrong. Runs on the main thread only (the decoder and its buffer are reused).
 std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) {
         return "empty image";
     }
-    tjhandle handle = tjInitDecompress();
+    static tjhandle handle = tjInitDecompress();
+    static std::vector<uint8_t> pixels;
     if (handle == nullptr) {
         return "no JPEG decoder";
     }
@@ -42,15 +49,22 @@ std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
     int height = 0;
     int subsamp = 0;
     int colorspace = 0;
-    const int rc = tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
-                                       &height, &subsamp, &colorspace);
-    tjDestroy(handle);
-    if (rc != 0) {
+    const auto size = static_cast<unsigned long>(bytes.size());
+    if (tjDecompressHeader3(handle, bytes.data(), size, &width, &height, &subsamp, &colorspace) != 0) {
         return "not a JPEG image";
     }
-    if (width <= 0 || height <= 0 || width > platform::Texture2D::MAX_DECODE_SIZE ||
-        height > platform::Texture2D::MAX_DECODE_SIZE) {
+    if (width <= 0 || height <= 0 || width > MAX_TILE_SIZE || height > MAX_TILE_SIZE) {
         return "image size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
+    }
+    const size_t n = bytes.size();
+    if (n < 4 || bytes[n - 2] != 0xFF || bytes[n - 1] != 0xD9) {
+        return "truncated image (no end marker)";
+    }
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    if (tjDecompress2(handle, bytes.data(), size, pixels.data(), width, 0, height, TJPF_RGB,
+                      TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING) {
+        return std::string("undecodable image: ") + tjGetErrorStr2(handle);
     }
     return {};
 }
@@ -180,8 +194,22 @@ bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
         data[layer] = request->Bytes();
     }
 
-    if (complete && fileCache != nullptr && fileCache->IsOpen()) {
-        StoreDownloaded(t);
+    if (complete) {
+        backoff.Succeeded(t.key);
+    } else {
+        backoff.Failed(t.key, platform::Time::RealtimeSinceStartup());
+    }
+    // A set started without a record (its file could not be read then) has nowhere to be stored.
+    if (complete && fileCache != nullptr && fileCache->IsOpen() && t._fptr != -1) {
+        try {
+            StoreDownloaded(t);
+        } catch (const platform::InternalError& e) {
+            // A record that cannot be used: the set still leaves the downloading state.
+            platform::Log::Error(
+                "cannot store " + SectorFileCache::BuildName(t.key.side, t.key.lod, t.key.lodx, t.key.lody) +
+                " in " + fileCache->pathCache + " at record " + std::to_string(t._fptr) + ": " + e.what());
+            RecoverStream();
+        }
     }
 
     ClearData();
@@ -315,23 +343,42 @@ bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, co
     return false;
 }
 
-void M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer) {
+bool M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer) {
     if (layer == SectorLayer::Night) {
         // Night lights are stored but not decoded while they are ignored.
         t.ignoreNightLights = ignoreNightLights;
         if (t.ignoreNightLights) {
-            return;
+            return true;
         }
     }
     ++createCounter;
     std::shared_ptr<platform::Texture2D>& texture = t.layerTextures[layer];
     if (const AlterColorsFn alter = LAYER_ALTER[layer]) {
-        if (Decode(TempTexture(), layer, t)) {
-            alter(*tempTexture, texture);
+        if (!Decode(TempTexture(), layer, t)) {
+            return false;
         }
-    } else {
-        Decode(*EnsureLayerTexture(texture), layer, t);
+        alter(*tempTexture, texture);
+        return true;
     }
+    return Decode(*EnsureLayerTexture(texture), layer, t);
+}
+
+void M2TextureSource::ForgetDamagedBlock(M2Textures& t, const std::string& reason) {
+    SectorFileItem& item = *t.fileCacheItem;
+    platform::Log::Error("damaged data block in " + fileCache->pathCache + ", sector " +
+                         SectorFileCache::BuildName(t.key.side, t.key.lod, t.key.lodx, t.key.lody) +
+                         ", offset " + std::to_string(item.datafptr) + ": " + reason +
+                         "; it is downloaded again");
+    item.datafptr = -1;
+    item.datafsize = 0;
+    try {
+        fileCache->WriteHeader(item);
+    } catch (const platform::StorageError& e) {
+        // Forgotten in memory for this session at least.
+        ReportStorageFailure(e);
+        RecoverStream();
+    }
+    t.loadLayers.fill(true);
 }
 
 bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
@@ -352,6 +399,14 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
     } catch (const platform::StorageError& e) {
         ReportStorageFailure(e);
         RecoverStream();
+        // Nothing was read: decoding nothing would hand out the set's earlier pixels.
+        ClearData();
+        return false;
+    } catch (const platform::InternalError& e) {
+        RecoverStream();
+        ForgetDamagedBlock(t, e.what());
+        ClearData();
+        return false;
     }
 
     const SectorFileItem& item = *t.fileCacheItem;
@@ -359,8 +414,11 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
         if (layerBases[layer].empty() || !t.loadLayers[layer]) {
             continue;
         }
-        if (IsLayerPresent(layer, item)) {
-            CreateLayerTexture(t, layer);
+        if (IsLayerPresent(layer, item) && !CreateLayerTexture(t, layer)) {
+            // A layer that does not decode: the set is not handed out with another sector's pixels.
+            ForgetDamagedBlock(t, "layer " + std::to_string(LayerIndex(layer)) + " does not decode");
+            ClearData();
+            return false;
         }
         t.loadLayers[layer] = false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/download_backoff.h"
 #include "data/sector_file_cache.h"
 #include "data/planet_table.h"
 #include "data/sector_layer.h"
@@ -36,6 +37,8 @@ public:
     std::unique_ptr<SectorFileCache> fileCache;
     // Scratch buffers by layer, for downloaded and cached bytes; empty before and after each use.
     SectorData data;
+    // When each sector whose download failed may be fetched again.
+    DownloadBackoff backoff;
 
     // Textures created from the cache file in the current frame, and the per-frame limit.
     static constexpr int32_t INITIAL_CREATE_PER_FRAME = 30;
@@ -109,7 +112,11 @@ private:
     SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
     void RecoverStream();
     bool Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t);
-    void CreateLayerTexture(M2Textures& t, SectorLayer layer);
+    // False when the layer's image does not decode.
+    bool CreateLayerTexture(M2Textures& t, SectorLayer layer);
+    // The sector's block cannot be used: said once, the record points at no data again (in the file as
+    // well) so that the sector is downloaded anew.
+    void ForgetDamagedBlock(M2Textures& t, const std::string& reason);
     platform::Texture2D& TempTexture();
 };
 

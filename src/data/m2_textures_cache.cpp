@@ -84,6 +84,36 @@ void M2TexturesCache::TestTexturesBeforeAlloc(const SectorKey& key, const M2Text
     }
 }
 
+void M2TexturesCache::ForgetSource(const M2TextureSource* textureSource) {
+    const auto forget = [textureSource](M2Textures* t) {
+        if (t->textureSource != textureSource) {
+            return false;
+        }
+        t->textureSource = nullptr;
+        t->fileCacheItem = nullptr;
+        t->loading = false;
+        t->needed = false;
+        t->_req.fill(nullptr);
+        t->_ops.fill(nullptr);
+        return true;
+    };
+    for (M2Textures* t : freeCache) {
+        forget(t);
+    }
+    for (M2Textures* t : M2TextureLoader::freePool) {
+        forget(t);
+    }
+    std::vector<M2Textures*>& loading = M2TextureLoader::loadingPool;
+    for (auto it = loading.begin(); it != loading.end();) {
+        if (forget(*it)) {
+            M2TextureLoader::freePool.push_back(*it);
+            it = loading.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void M2TexturesCache::Reset() {
     M2TextureLoader::Reset();
     freeCache.clear();

@@ -32,6 +32,10 @@ public:
     static void TestTexturesBeforeAlloc(const SectorKey& key, const M2TextureSource* textureSource);
 
     // Forgets every set (tests; the running application never calls it).
+    // A model's texture source is going away: sets made for it in the history and in the loading queue
+    // forget it (their downloads are dropped), so no later model is handed one of them.
+    static void ForgetSource(const M2TextureSource* textureSource);
+
     static void Reset();
 };
 

@@ -185,7 +185,7 @@ TEST(LoadingQueue, RequestNamesUseServerLevelsAndOneRandomValuePerSector) {
     EXPECT_EQ(values.size(), 1u);
 }
 
-// A failed layer discards the whole attempt; the network stays available, so the same call starts it again.
+// A failed layer discards the whole attempt; the sector waits before it is fetched again.
 struct FailureCase {
     const char* name;
     std::vector<uint8_t> body;
@@ -194,7 +194,7 @@ struct FailureCase {
 
 class FailedDownload : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(FailedDownload, IsNotStoredAndStartsAgain) {
+TEST_P(FailedDownload, IsNotStoredAndWaitsBeforeItStartsAgain) {
     TestPlanet planet;
     planet.server.SetAnswer("night", GetParam().body, GetParam().status);
     planet.Frame({0});
@@ -219,10 +219,10 @@ TEST_P(FailedDownload, IsNotStoredAndStartsAgain) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(recorder.Requests()[0].message.ends_with("\n\nError:" + error))
         << recorder.Requests()[0].message;
-    // Retried at once, with new requests.
-    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
-    TestPlanet::WaitForDownloads();
-    EXPECT_EQ(planet.server.Requests().size(), 5u);
+    // Still wanted, but retried only once its wait is over.
+    EXPECT_FALSE(TestPlanet::Queued(0)->loading);
+    EXPECT_EQ(planet.source.backoff.Failures({0, 0, 0, 0}), 1);
+    EXPECT_EQ(planet.server.Requests().size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

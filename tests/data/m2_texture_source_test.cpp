@@ -322,6 +322,155 @@ TEST(TextureSource, DownloadForARecycledRecordIsStoredUnderItsOwnRecord) {
     EXPECT_EQ(t->mainTexture(), nullptr);
 }
 
+// Downloads side `side`'s set and returns it once created from the cache file.
+M2Textures* DownloadAndCreate(TestPlanet& planet, int side) {
+    planet.Frame({side});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({side});
+    return planet.Frame({side})[static_cast<size_t>(side)];
+}
+
+// Side 0's record in the file as it is now, read past every in-memory copy.
+SectorFileItem RecordOnDisk(TestPlanet& planet, int side) {
+    SectorFileItem item(4);
+    SectorFileCache::ReadRecord(planet.source.fileCache->bstream, texture_testing::RootRecordOffset(side),
+                                item);
+    return item;
+}
+
+TEST(TextureSource, ADamagedDataBlockIsForgottenAndDownloadedAnew) {
+    struct Case {
+        const char* what;
+        std::function<void(SectorFileItem&)> damage;
+    };
+    const Case cases[] = {
+        {"arrays run past the block", [](SectorFileItem& r) { r.datafsize = 3; }},
+        {"block past the end of the file", [](SectorFileItem& r) { r.datafptr += 1 << 20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlanet planet;
+        // Stored and shown once; the next set asked for the sector reads the block again.
+        ASSERT_NE(DownloadAndCreate(planet, 0), nullptr);
+        SectorFileItem& record = planet.records[0];
+        ASSERT_NE(record.datafptr, -1);
+        c.damage(record);
+        const int64_t damagedAt = record.datafptr;
+        planet.source.fileCache->WriteHeader(record);
+        planet.server.ClearRequests();
+
+        LogCapture log;
+        std::array<M2Textures*, 6> got{};
+        EXPECT_NO_THROW(got = planet.Frame({0}));
+        EXPECT_EQ(got[0], nullptr);
+        // Said once, naming the file, the sector and the offset.
+        ASSERT_EQ(log.Count("damaged data block"), 1);
+        for (const std::string& line : log.Lines()) {
+            if (line.find("damaged data block") != std::string::npos) {
+                EXPECT_NE(line.find(planet.cachePath), std::string::npos) << line;
+                EXPECT_NE(line.find("side0_lod8_x0_y0"), std::string::npos) << line;
+                EXPECT_NE(line.find(std::to_string(damagedAt)), std::string::npos) << line;
+            }
+        }
+        // The record points at no data again, in memory and in the file, and the sector is fetched again.
+        EXPECT_EQ(record.datafptr, -1);
+        EXPECT_EQ(RecordOnDisk(planet, 0).datafptr, -1);
+        TestPlanet::WaitForDownloads();
+        EXPECT_FALSE(planet.server.Requests().empty());
+        planet.Frame({0});
+        M2Textures* t = planet.Frame({0})[0];
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(Color32(t->mainTexture()->GetPixel(2, 2)).r, 200);
+        EXPECT_EQ(log.Count("damaged data block"), 1);
+    }
+}
+
+TEST(TextureSource, AStoredImageThatFailsToDecodeNeverShowsTheSetsEarlierPixels) {
+    TestPlanet planet;
+    M2Textures* t = DownloadAndCreate(planet, 1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Color32(t->mainTexture()->GetPixel(2, 2)).r, 200);
+
+    // Side 0's block holds a colour layer that is no image; the set that showed side 1 is re-targeted to it.
+    SectorData bad;
+    bad[SectorLayer::Rgb] = std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6};
+    for (const SectorLayer layer :
+         {SectorLayer::Normal, SectorLayer::Spec, SectorLayer::Night, SectorLayer::Clouds}) {
+        bad[layer] = texture_testing::MakeJpeg(8, 8, 10, 10, 10);
+    }
+    SectorFileCache& cache = *planet.source.fileCache;
+    SectorFileItem& record = planet.records[0];
+    const int64_t at = cache.GetFTotal();
+    cache.AppendData(record, bad);
+    record.datafptr = at;
+    record.datafsize = static_cast<int32_t>(cache.GetFTotal() - at);
+    cache.WriteHeader(record);
+
+    t->changed = false;
+    t->SetParams({0, 0, 0, 0}, &planet.source, &record);
+    M2TextureSource::createCounter = 0;
+    LogCapture log;
+    EXPECT_FALSE(planet.source.CreateSectorTexture(*t));
+    EXPECT_FALSE(t->changed);
+    EXPECT_EQ(record.datafptr, -1);  // downloaded anew instead
+    EXPECT_EQ(log.Count("side0_lod8_x0_y0"), 2) << "the decoding error and the forgotten block";
+}
+
+TEST(TextureSource, TruncatedOversizedAndNonImageDownloadsAreNeverStored) {
+    const std::vector<uint8_t> good = texture_testing::MakeJpeg(256, 256, 200, 100, 50);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body;
+    };
+    const Case cases[] = {
+        {"half an image",
+         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"all but the end marker", std::vector<uint8_t>(good.begin(), good.end() - 2)},
+        {"beyond four tiles wide", texture_testing::MakeJpeg(1025, 8, 1, 2, 3)},
+        {"beyond four tiles high", texture_testing::MakeJpeg(8, 1025, 1, 2, 3)},
+        {"an error page", std::vector<uint8_t>{'<', 'h', 't', 'm', 'l', '>'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlanet planet;
+        planet.server.SetAnswer("rgb", c.body);
+        const int64_t end = planet.source.fileCache->GetFTotal();
+        planet.Frame({0});
+        TestPlanet::WaitForDownloads();
+        planet.Frame({0});
+        EXPECT_EQ(planet.records[0].datafptr, -1);
+        EXPECT_EQ(planet.source.fileCache->GetFTotal(), end);
+    }
+    // Four tiles is still a tile.
+    TestPlanet planet;
+    planet.server.SetAnswer("rgb", texture_testing::MakeJpeg(1024, 8, 1, 2, 3));
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0});
+    EXPECT_NE(planet.records[0].datafptr, -1);
+}
+
+TEST(TextureSource, AFailedDownloadIsNotRetriedAtOnce) {
+    TestPlanet planet;
+    planet.server.SetAnswer("rgb", {}, 404);
+    planet.Frame({0});
+    TestPlanet::WaitForDownloads();
+    planet.Frame({0});
+    const size_t first = planet.server.Requests().size();
+    ASSERT_GT(first, 0u);
+    for (int frame = 0; frame < 20; ++frame) {
+        planet.Frame({0});
+        TestPlanet::WaitForDownloads();
+    }
+    EXPECT_EQ(planet.server.Requests().size(), first);
+    EXPECT_EQ(planet.source.backoff.Failures({0, 0, 0, 0}), 1);
+    EXPECT_FALSE(TestPlanet::Queued(0)->loading);
+    // Other sectors are not held back by it.
+    planet.Frame({0, 1});
+    TestPlanet::WaitForDownloads();
+    EXPECT_GT(planet.server.Requests().size(), first);
+}
+
 TEST(TextureSource, DumpSectorTextureWritesTheColourLayer) {
     TestPlanet planet({0, static_cast<uint8_t>(SectorDataFlags::Dif), 0, 0, 0, 0});
     planet.Frame({0, 1});
