@@ -60,6 +60,8 @@ M2Model::~M2Model() {
     // The pooled sectors outlive this model; they must not keep matching sources that are going away.
     if (meshSource != nullptr || textureSource != nullptr) {
         M2SectorCache::ForgetSources(meshSource.get(), textureSource.get());
+        M2ObjectCache::ForgetSources(meshSource.get(), textureSource.get());
+        M2TexturesCache::ForgetSource(textureSource.get());
     }
 }
 
@@ -182,6 +184,9 @@ void M2Model::LoadRoots() {
         }
     }
     M2TextureSource::maxCreatePerFrame = ROOTS_CREATE_PER_FRAME;
+    // The frame's budget starts here while the roots load: what another planet's frames spent must not
+    // keep this one's roots from ever getting their sets.
+    M2TextureSource::createCounter = 0;
     const M2SectorSources sources{meshSource.get(), textureSource.get(), shader, cshader, cloudsphere2.Get()};
     bool allLoaded = true;
     for (int side = 0; side < 6; ++side) {
@@ -189,6 +194,9 @@ void M2Model::LoadRoots() {
         M2Sector*& root = (*rootSectors)[static_cast<size_t>(side)];
         if (root == nullptr) {
             root = M2SectorCache::AllocSector(side, key, nullptr, sources);
+        } else {
+            // Made while the file could not be opened: its record is read now that it may be.
+            root->ReadMissingRecord();
         }
         M2Textures*& rootSet = rootTextures[static_cast<size_t>(side)];
         if (rootSet != nullptr) {

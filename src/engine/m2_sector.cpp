@@ -128,6 +128,12 @@ void M2Sector::ReadRecord() {
     }
 }
 
+void M2Sector::ReadMissingRecord() {
+    if (fileCacheItem.fptr == -1) {
+        ReadRecord();
+    }
+}
+
 void M2Sector::ReInitSector(M2Sector* parent_, M2MeshSource* meshSource_, M2TextureSource* textureSource_) {
     if (sectorObject != nullptr) {
         Fail("Internal Error (sector object should be null)");
@@ -265,9 +271,22 @@ void M2Sector::SplitSector() {
         Fail("Internal Error (sector already splitted)");
     }
     const M2SectorSources sources = Sources();
-    for (int i = 0; i < 4; ++i) {
-        children[static_cast<size_t>(i)] = M2SectorCache::AllocSector(i, ChildKey(i), this, sources);
+    // All four or none: a later child failing (a damaged record) must not leave a half-split sector.
+    std::array<M2Sector*, 4> made{};
+    try {
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i] =
+                M2SectorCache::AllocSector(static_cast<int>(i), ChildKey(static_cast<int>(i)), this, sources);
+        }
+    } catch (...) {
+        for (M2Sector* child : made) {
+            if (child != nullptr) {
+                M2SectorCache::FreeSector(child);
+            }
+        }
+        throw;
     }
+    children = made;
 }
 
 bool M2Sector::MergeSectorChilds(platform::SceneObject* parentObject, M2RendererList& renderers) {

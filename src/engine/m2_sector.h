@@ -77,6 +77,8 @@ public:
     void InitSector(int ichild, const SectorKey& key, M2Sector* parent, const M2SectorSources& sources);
     // A sector taken back from the free list for its own key: corners and header record stay valid.
     void ReInitSector(M2Sector* parent, M2MeshSource* meshSource, M2TextureSource* textureSource);
+    // Reads the header record when the sector has none yet (its file could not be read when it was made).
+    void ReadMissingRecord();
     // Frees children, render object and own texture set.
     void ClearSector();
     bool Compare(const SectorKey& key, const M2MeshSource* meshSource,

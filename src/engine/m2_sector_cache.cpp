@@ -67,7 +67,19 @@ M2Sector* M2SectorCache::AllocSector(int ichild, const SectorKey& key, M2Sector*
         allSectors.push_back(std::make_unique<M2Sector>());
         sector = allSectors.back().get();
     }
-    sector->InitSector(ichild, key, parent, sources);
+    try {
+        sector->InitSector(ichild, key, parent, sources);
+    } catch (...) {
+        // Back to the free list as nobody's sector: it is neither leaked nor ever taken for this key
+        // with a record it never read.
+        ReleaseForeignRecord(*sector);
+        sector->meshSource = nullptr;
+        sector->textureSource = nullptr;
+        sector->parent = nullptr;
+        sector->cached = true;
+        freeCache.push_back(sector);
+        throw;
+    }
     return sector;
 }
 

@@ -333,6 +333,77 @@ TEST_F(ModelTest, AStorageErrorOnOpeningIsReportedAndTheModelWaits) {
     EXPECT_TRUE(model->textureSource->fileCache->IsOpen());
 }
 
+TEST_F(ModelTest, AfterAStorageErrorOnOpeningTheRootsGetTheirRecordsOnceTheFileOpens) {
+    const auto offsets = Seed("earth.cache");
+    world.PlaceCamera(3.0);
+    M2Model* model = nullptr;
+    {
+        platform::FileStream holder((world.dataPath / "earth.cache").string(),
+                                    platform::FileMode::OpenExisting);
+        model = &world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+        world.Frames(1);
+    }
+    LogCapture log;
+    world.Frames(5);
+    ASSERT_TRUE(model->textureSource->fileCache->IsOpen());
+    EXPECT_TRUE(model->rootsLoaded);
+    for (int side = 0; side < 6; ++side) {
+        SCOPED_TRACE(side);
+        const M2Sector* root = (*model->rootSectors)[static_cast<size_t>(side)];
+        EXPECT_EQ(root->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, side, 0, 0, 0));
+    }
+    EXPECT_EQ(log.Count("Error"), 0);
+}
+
+TEST_F(ModelTest, ACreationBudgetSpentElsewhereDoesNotKeepTheRootsFromLoading) {
+    // Roots whose colour layer is stored in the file: creating each costs budget.
+    const uint8_t withColour = HEADER_ONLY & ~static_cast<uint8_t>(SectorDataFlags::Dif);
+    tree_testing::WriteTreeFile(
+        world.dataPath / "earth.cache", LEVELS, HEADER_ONLY, MAX_LOD,
+        [&](testing::CacheFileBuilder& b, const tree_testing::TreeOffsets& o) {
+            const int64_t block = b.AddRaw(testing::BlockBytes({tree_testing::MakeJpeg(8, 8, 1, 2, 3)}));
+            const auto size = static_cast<int32_t>(b.End() - block);
+            for (int side = 0; side < 6; ++side) {
+                testing::TestRecord r = b.GetRecord(o[side][0][0]);
+                r.flags = withColour;
+                r.datafptr = block;
+                r.datafsize = size;
+                b.SetRecord(o[side][0][0], r);
+            }
+        });
+    world.PlaceCamera(3.0);
+    // What another planet's frames left behind.
+    M2TextureSource::createCounter = 1000;
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    world.Frames(3);
+    EXPECT_TRUE(model.rootsLoaded);
+    for (const M2Textures* t : model.rootTextures) {
+        EXPECT_NE(t, nullptr);
+    }
+}
+
+TEST_F(ModelTest, ADestroyedModelLeavesNothingOfItsSourcesInThePools) {
+    Seed("earth.cache");
+    world.PlaceCamera(0.05);
+    M2Model& earth = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    Settle(earth);
+    const M2TextureSource* source = earth.textureSource.get();
+    const M2MeshSource* mesh = earth.meshSource.get();
+    ASSERT_FALSE(M2TexturesCache::allCache.empty());
+    world.engine.Destroy(&earth.Owner());
+    world.Frames(1);
+
+    for (const auto& t : M2TexturesCache::allCache) {
+        EXPECT_NE(t->textureSource, source) << "texture set " << t->id;
+    }
+    for (const auto& o : M2ObjectCache::allCache) {
+        if (o->cached) {
+            EXPECT_NE(o->textureSource, source) << "render object";
+            EXPECT_NE(o->meshSource, mesh) << "render object";
+        }
+    }
+}
+
 TEST_F(ModelTest, SwitchingPlanetsResumesTheHiddenTreeAsItWasLeft) {
     Seed("earth.cache");
     Seed("mars.cache");

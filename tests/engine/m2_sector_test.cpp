@@ -308,6 +308,36 @@ TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
     }
 }
 
+TEST_F(SectorTest, ASplitThatFailsOnALaterChildLeavesALeafAndLeaksNoSector) {
+    // Root 0's third child slot points past the end of the file; the first two children read fine.
+    TestSources& planet = Planet(3, HEADER_ONLY, 10, [](testing::CacheFileBuilder& b, const auto& o) {
+        testing::TestRecord r = b.GetRecord(o[0][0][0]);
+        r.children[2] = b.End() + 1000;
+        b.SetRecord(o[0][0][0], r);
+    });
+    M2Sector* root = planet.Root(0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THROW(root->SplitSector(), platform::InternalError);
+        for (const M2Sector* child : root->children) {
+            EXPECT_EQ(child, nullptr);
+        }
+        // Every sector made is in the tree (the root) or in the free list, and the retries reuse them. A
+        // retry that did not throw would have taken the failed child back as if its record had been read.
+        EXPECT_EQ(M2SectorCache::allSectors.size(), M2SectorCache::freeCache.size() + 1);
+        EXPECT_LE(M2SectorCache::allSectors.size(), 4u);
+    }
+    // The hints pass over the failed root sees a leaf.
+    root->hintSplit = false;
+    PlaceSquare(*root);
+    root->UpdateHints(NoHorizon(), SquareView(100.0f), 0.0f);
+    EXPECT_FALSE(root->IsSplit());
+    // Another root splits normally with the pooled sectors.
+    M2Sector* other = planet.Root(1);
+    other->SplitSector();
+    EXPECT_EQ(other->children[2]->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 1, 1, 0, 1));
+}
+
 TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
     TestSources& planet = Planet(3, HEADER_ONLY, 10);
     M2Sector* root = planet.Root(0);
