@@ -6,6 +6,7 @@
 #include "navigation/camera_movement.h"
 #include "navigation/movement_controller.h"
 #include "services/network_monitor.h"
+#include "vr/vr_controller.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/ui/button.h"
@@ -33,6 +34,7 @@ void BuildPlanetCanvases(platform::Scene& scene) {
             camera->MenuCanvas = &menu;
             camera->BurgerMenu = &burger;
             camera->VrOptions = &vrOptions;
+            CameraMovement::StopXR = &VrController::StopXR;
         }
     }
     scene.CreateObject("Startup").AddComponent<Startup>();

@@ -130,7 +130,7 @@ void PlanetList::HideMenu(const IPlanet& planet, bool vrMode) {
                 break;
             }
         }
-        VrController::PlanetModel(chosen);
+        VrController::SetPlanetModel(chosen);
         const platform::Scene& scene = platform::Engine::Current().ActiveScene();
         platform::SceneObject* controls = nullptr;
         for (platform::SceneObject& root : scene.RootObjects()) {

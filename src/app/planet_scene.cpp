@@ -21,6 +21,7 @@
 #include "platform/render/light.h"
 #include "platform/render/shader.h"
 #include "platform/render/text_mesh.h"
+#include "platform/xr/head_tracking.h"
 #include "services/network_monitor.h"
 #include "services/scene_names.h"
 
@@ -150,6 +151,8 @@ void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options)
     camera.SetFieldOfView(60.0f);
     camera.SetNearClipPlane(0.002f);
     camera.SetFarClipPlane(20.0f);
+    // Off until VR mode: then the head pose orients the camera.
+    cameraObject.AddComponent<platform::HeadTracking>();
     cameraObject.AddComponent<CameraMovement>();
 
     if (!options.modelName.empty()) {

@@ -17,7 +17,7 @@ void SwitchMenu::OnStart() {
 
 void SwitchMenu::SetCanvas() {
     if (M2Model* model = PlanetModel.Get()) {
-        VrController::PlanetModel(model);
+        VrController::SetPlanetModel(model);
     }
     if (platform::SceneObject* parent = ParentCanvas.Get()) {
         parent->SetActive(false);

@@ -2,25 +2,38 @@
 
 #include "navigation/earth_movement.h"
 #include "navigation/location_service.h"
+#include "navigation/transform_extensions.h"
 #include "services/message_box.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/device/application.h"
 #include "platform/device/gyro.h"
 #include "platform/device/input.h"
+#include "platform/math/vector.h"
 #include "platform/math/rotation.h"
+#include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/physics.h"
+#include "platform/ui/pointer_handlers.h"
+#include "platform/xr/head_tracking.h"
+#include "platform/xr/xr_runtime.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace planet {
 
 void CameraMovement::OnCreate() {
     UlvexEngine::OnCreate();
-    // The platform has no head-tracking component yet: the camera is oriented by LookAround alone.
+    HeadTracking = Owner().GetComponent<platform::HeadTracking>();
+    if (platform::HeadTracking* tracking = HeadTracking.Get()) {
+        tracking->SetEnabled(false);
+    }
     if (platform::SceneObject* burger = BurgerMenu.Get()) {
         if (auto* button =
                 burger->GetComponentInChildren<platform::Button>(platform::Lookup::IncludeHidden)) {
@@ -40,9 +53,13 @@ void CameraMovement::OnUpdate() {
 }
 
 void CameraMovement::HandleInput() {
-    // The desktop viewer platform has no gear or close button and no viewer profiles: the back key alone
-    // opens the menu.
-    if (platform::Input::GetKeyDown(platform::Key::Escape)) {
+    if (platform::XrRuntime::GearPressed()) {
+        platform::XrRuntime::ScanViewerProfile();
+    }
+    if (platform::XrRuntime::HasNewParameters()) {
+        platform::XrRuntime::ReloadParameters();
+    }
+    if (platform::Input::GetKeyDown(platform::Key::Escape) || platform::XrRuntime::ClosePressed()) {
         ShowMenu();
     }
 }
@@ -72,7 +89,9 @@ void CameraMovement::LookAround() {
         return;
     }
     if (VrModeEnabled()) {
-        // Head tracking orients the camera once the platform has a head-tracking component.
+        if (platform::HeadTracking* tracking = HeadTracking.Get()) {
+            tracking->SetEnabled(true);
+        }
         return;
     }
     if (!MenuVisible()) {
@@ -94,14 +113,125 @@ void CameraMovement::ShowOptions() {
     }
     if (!VrModeEnabled() || MenuVisible() || PlanetStartupAnimation()) {
         VrOptionsFadeInStart.reset();
+        LeaveGaze();
         panel->SetActive(false);
         return;
     }
-    // The popup's flight and the gaze pointer come with the VR options panel.
+    const float elevation = TransformExtensions::GetForwardEulerAngle(Transform());
+    const float k = std::clamp(
+        (CameraAltitude() - CameraAltitudeNear) / (CameraAltitudeFar - CameraAltitudeNear), 0.0f, 1.0f);
+    const float threshold = -30.0f * k;
+    const float dt = platform::Time::DeltaTime();
+    if (elevation > threshold) {
+        if (VrOptionsFadeInStart) {
+            *VrOptionsFadeInStart += dt;
+        } else {
+            VrOptionsFadeInStart = 0.0f;
+            VrMenuCameraRotation = TransformExtensions::GetRotation(Transform()) *
+                                   platform::Euler(-VrOptionsPopupAngle, 0.0f, 0.0f);
+            panel->SetActive(true);
+        }
+        VrMenuCameraPosition = TransformExtensions::GetPosition(Transform());
+        VrOptionsFadeOutStart.reset();
+        const float distance =
+            VrOptionsMaxDistance - (VrOptionsMaxDistance - VrOptionsMinDistance) *
+                                       std::min(*VrOptionsFadeInStart / VrOptionsAnimationDuration, 1.0f);
+        PlacePanel(*panel, distance, true);
+    } else {
+        const float t = VrOptionsFadeOutStart ? *VrOptionsFadeOutStart + dt : 0.0f;
+        VrOptionsFadeOutStart = t;
+        VrOptionsFadeInStart.reset();
+        const float distance = VrOptionsMinDistance + (VrOptionsMaxDistance - VrOptionsMinDistance) *
+                                                          std::min(t / VrOptionsAnimationDuration, 1.0f);
+        if (distance >= VrOptionsMaxDistance) {
+            LeaveGaze();
+            panel->SetActive(false);
+        } else {
+            PlacePanel(*panel, distance, false);
+        }
+    }
+    if (panel->ActiveSelf()) {
+        Gaze();
+    }
+}
+
+void CameraMovement::PlacePanel(platform::SceneObject& panel, float distance, bool orient) {
+    const glm::vec3 forward = VrMenuCameraRotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    panel.Transform().SetPosition(VrMenuCameraPosition + forward * distance);
+    if (orient) {
+        panel.Transform().SetRotation(
+            platform::LookRotation(forward, VrMenuCameraRotation * glm::vec3(0.0f, 1.0f, 0.0f)));
+    }
+}
+
+namespace {
+
+// To the behaviours on `object` that handle the event, as the UI's pointer events reach them; the buttons
+// beneath hear it from their gaze behaviour, so a click runs once.
+template <class Handler, class F>
+void Notify(platform::SceneObject& object, F&& f) {
+    platform::PointerEventData data;
+    data.PointerId = -2;
+    data.PointerEnter = &object;
+    for (std::size_t i = 0; i < object.ComponentCount(); ++i) {
+        platform::Component& component = object.ComponentAt(i);
+        if (dynamic_cast<platform::Behaviour*>(&component) == nullptr) {
+            continue;
+        }
+        if (auto* handler = dynamic_cast<Handler*>(&component)) {
+            f(*handler, data);
+        }
+    }
+}
+
+}  // namespace
+
+void CameraMovement::Gaze() {
+    const glm::vec3 origin = TransformExtensions::GetPosition(Transform());
+    const glm::vec3 direction =
+        platform::SafeNormalize(TransformExtensions::GetRotation(Transform()) * glm::vec3(0.0f, 0.0f, 1.0f));
+    platform::RaycastHit hit;
+    if (platform::Physics::Raycast(origin, direction, hit, VrOptionsMaxDistance) && hit.Object() != nullptr) {
+        platform::SceneObject* target = hit.Object();
+        platform::Log::Debug("Gaze at " + target->Name());
+        if (target != GazedAtObject.Get()) {
+            LeaveGaze();
+            GazedAtObject = target;
+            Notify<platform::PointerEnterHandler>(
+                *target, [](platform::PointerEnterHandler& h, const platform::PointerEventData& d) {
+                    h.OnPointerEnter(d);
+                });
+        }
+    } else {
+        LeaveGaze();
+    }
+    platform::SceneObject* gazed = GazedAtObject.Get();
+    if (gazed != nullptr && platform::XrRuntime::TriggerPressed()) {
+        Notify<platform::PointerClickHandler>(
+            *gazed, [](platform::PointerClickHandler& h, const platform::PointerEventData& d) {
+                h.OnPointerClick(d);
+            });
+    }
+}
+
+void CameraMovement::LeaveGaze() {
+    if (platform::SceneObject* gazed = GazedAtObject.Get()) {
+        GazedAtObject = nullptr;
+        Notify<platform::PointerExitHandler>(
+            *gazed,
+            [](platform::PointerExitHandler& h, const platform::PointerEventData& d) { h.OnPointerExit(d); });
+    }
+    GazedAtObject = nullptr;
 }
 
 void CameraMovement::ShowMenu() {
     if (VrModeEnabled()) {
+        if (StopXR != nullptr) {
+            StopXR(Owner().GetComponent<platform::Camera>());
+        }
+        if (platform::HeadTracking* tracking = HeadTracking.Get()) {
+            tracking->SetEnabled(false);
+        }
         VrModeEnabled(false);
     }
     if (MenuVisible()) {

@@ -3,11 +3,16 @@
 #include "navigation/ulvex_engine.h"
 #include "platform/core/handle.h"
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
 #include <optional>
 
 namespace platform {
+class Camera;
+class HeadTracking;
 class SceneObject;
-}
+}  // namespace platform
 
 namespace planet {
 
@@ -38,16 +43,23 @@ public:
     // The camera's distance from the planet centre at the current altitude, in planet radii.
     static float TargetAltitude() { return CameraAltitude() * INVERSE_EARTH_RADIUS + 1.0f; }
 
+    // Stops the XR runtime for a camera when the menu is called up in VR mode; the VR subsystem sets it.
+    static inline void (*StopXR)(platform::Camera* camera) = nullptr;
+    // The camera's head-tracking component, kept at creation; off except in VR mode.
+    static inline platform::Handle<platform::HeadTracking> HeadTracking;
+
     void OnCreate() override;
     void OnUpdate() override;
 
-    // The menu key: the back key (Escape) calls the menu up.
+    // The viewer's gear scans a new profile, new optics are reloaded, and the back key (Escape) or the
+    // viewer's close button calls the menu up.
     void HandleInput();
     // The camera's distance from the planet centre for this frame; applies pinch and wheel zoom.
     float ComputeCameraAltitude();
     // The on-screen menu button's visibility and the gyroscope (or head) look-around.
     void LookAround();
-    // The VR options popup: hidden whenever it may not show.
+    // The VR options popup: flies in when the user looks up in VR mode, away when they look down, and
+    // while it is shown the gaze pointer sends enter, exit and click to what the view rests on.
     void ShowOptions();
     // Calls the planet menu up, closing its sub-menus and leaving VR mode (the menu button's click handler);
     // with the menu already up it asks whether to exit.
@@ -55,11 +67,23 @@ public:
     // "ARE YOU SURE YOU WANT TO EXIT?"; nothing on the iPhone.
     void ShowExitApp();
 
+    // The object the gaze pointer is on; none when it is on nothing.
+    platform::SceneObject* GazedAt() const { return GazedAtObject.Get(); }
+
 private:
     void SetBurgerMenuShown(bool shown);
+    void PlacePanel(platform::SceneObject& panel, float distance, bool orient);
+    void Gaze();
+    // Exit to the gazed-at object, if any: the panel hid under it.
+    void LeaveGaze();
 
+    glm::vec3 VrMenuCameraPosition{0.0f};
+    glm::quat VrMenuCameraRotation{0.0f, 0.0f, 0.0f, 0.0f};
+    platform::Handle<platform::SceneObject> GazedAtObject;
     // Seconds since the popup's fly-in began; none while it is not flying in.
     std::optional<float> VrOptionsFadeInStart;
+    // Seconds since the fly-out began; none while it is not flying out.
+    std::optional<float> VrOptionsFadeOutStart;
 };
 
 }  // namespace planet

@@ -46,8 +46,8 @@ TEST(SwitchMenu, APressHidesOneCanvasShowsTheOtherAndKeepsTheModelForVr) {
     button.OnClick().Invoke();
     EXPECT_FALSE(from.ActiveSelf());
     EXPECT_TRUE(to.ActiveSelf());
-    EXPECT_EQ(planet::VrController::PlanetModel(), &model);
-    planet::VrController::PlanetModel(nullptr);
+    EXPECT_EQ(planet::VrController::GetPlanetModel(), &model);
+    planet::VrController::SetPlanetModel(nullptr);
 }
 
 TEST(NetworkMenuButton, TheWifiFlagIsSetEvenWhenTheLocationDialogOpensInstead) {

@@ -140,7 +140,7 @@ TEST_F(PlanetListTest, OpeningAnotherPlanetShowsOnlyItsModelAndRestartsTheApproa
 TEST_F(PlanetListTest, VrModeKeepsTheModelsAndHandsOverToTheVrControls) {
     Press("Mars", "VrModeButton");
     EXPECT_EQ(ShownModels(), std::vector<std::string>{"Model2_Earth"});
-    EXPECT_EQ(planet::VrController::PlanetModel(), Model("Model2_Mars").GetComponent<planet::M2Model>());
+    EXPECT_EQ(planet::VrController::GetPlanetModel(), Model("Model2_Mars").GetComponent<planet::M2Model>());
     EXPECT_FALSE(engine.ActiveScene().Root(1).ActiveSelf());
     EXPECT_TRUE(engine.ActiveScene().Root(2).ActiveSelf());
     EXPECT_FALSE(planet::ViewerSettings::VrModeEnabled());

@@ -17,6 +17,8 @@
 #include "platform/host/device_hooks.h"
 #include "platform/math/rotation.h"
 #include "platform/render/camera.h"
+#include "platform/xr/xr_general_settings.h"
+#include "platform/xr/xr_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,9 @@ inline void ResetNavigationState() {
     platform::Devices::Reset();
     platform::Screen::SetSize(1280, 1000);
     platform::Time::SetFixedDeltaTime(0.0);
+    platform::XrGeneralSettings::Configure(platform::XrSetup::Stereo);
+    platform::XrRuntime::ResetParameters();
+    planet::CameraMovement::StopXR = nullptr;
 }
 
 // Makes the phone-mode eye rotation read `eye`: the gyroscope reports the attitude that mirrors into it.
