@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/device/input.h"
+#include "platform/ui/event_system.h"
 #include "platform/device/screen.h"
 #include "platform/math/mathf.h"
 
@@ -41,7 +42,9 @@ void TouchInput::InitializeTouchInput() {
 
 bool TouchInput::CalculateSwipeMovement() {
     const glm::vec2 none(0.0f);
-    if (StartTouchPos == none && (OneTouchIn(TouchPhase::Began) || Input::GetMouseButtonDown(0))) {
+    // A press on a button or a list belongs to the interface, not to the planet.
+    if (StartTouchPos == none && (OneTouchIn(TouchPhase::Began) || Input::GetMouseButtonDown(0)) &&
+        !platform::EventSystem::IsPressOnUi()) {
         StartTouchPos = Input::TouchCount() > 0 ? Input::GetTouch(0).Position : Input::MousePosition();
         DebugValue("Swipe start (%.1f, %.1f)", StartTouchPos.x, StartTouchPos.y);
     }
@@ -83,7 +86,9 @@ bool TouchInput::ComputeZoom() {
             pinchDistanceDelta *= pinchRatio;
         }
     } else {
-        pinchDistanceDelta = Input::GetAxis("Mouse ScrollWheel") * 100.0f;
+        // The wheel over the interface scrolls it instead.
+        pinchDistanceDelta =
+            platform::EventSystem::IsPointerOverUi() ? 0.0f : Input::GetAxis("Mouse ScrollWheel") * 100.0f;
     }
     return pinchDistanceDelta != 0.0f;
 }

@@ -7,9 +7,16 @@
 #include "platform/device/scripted_input.h"
 #include "platform/device/screen.h"
 #include "platform/host/device_hooks.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,6 +50,17 @@ protected:
         platform::Screen::SetSize(1280, 1000);
         platform::ScriptedInput::Parse("{\"events\": [" + events + "]}", "test");
         platform::InstallDeviceHooks(engine);
+        engine.SetPhaseHook(platform::FramePhase::UiEvents,
+                            [this] { platform::EventSystem::Update(engine); });
+        if (withPanel) {
+            // A panel over the left half of the screen.
+            platform::Canvas& canvas = platform::ui::CreateCanvas(engine.ActiveScene(), "Canvas");
+            platform::SceneObject& panel = platform::ui::CreateUiObject(canvas.Owner(), "Panel");
+            platform::RectTransform& rect = platform::ui::RectOf(panel);
+            rect.SetAnchors({0.0f, 0.0f}, {0.5f, 1.0f});
+            rect.SetSizeDelta({0.0f, 0.0f});
+            panel.AddComponent<platform::Image>();
+        }
         engine.SetFixedDeltaTime(dt);
         recorder = &engine.CreateObject("recorder").AddComponent<Recorder>();
         engine.RunFrames(frames);
@@ -53,6 +71,7 @@ protected:
     }
     platform::Engine engine;
     Recorder* recorder = nullptr;
+    bool withPanel = false;
 };
 
 TEST_F(Scripted, DragDownTenPercentThenGlideToRest) {
@@ -123,6 +142,37 @@ TEST_F(Scripted, MouseButtonSwipesLikeATouch) {
     EXPECT_FLOAT_EQ(recorder->acceleration[1], 10.0f);
     EXPECT_FLOAT_EQ(recorder->acceleration[2], 10.0f - 0.625f);
     EXPECT_EQ(recorder->touch.StartTouchPos, glm::vec2(0.0f));
+}
+
+// A drag up from (x, 500) and, after it, the wheel at the same x.
+std::string DragAndWheelAt(int x) {
+    const std::string at = std::to_string(x);
+    return R"({"frame": 0, "drag": {"id": 0, "from": [)" + at + R"(, 500], "to": [)" + at +
+           R"(, 400], "frames": 4}}, {"frame": 8, "mouse": "move", "pos": [)" + at +
+           R"(, 500]}, {"frame": 9, "wheel": 0.1})";
+}
+
+float Strongest(const std::vector<float>& values) {
+    float strongest = 0.0f;
+    for (float v : values) {
+        strongest = std::max(strongest, std::abs(v));
+    }
+    return strongest;
+}
+
+TEST_F(Scripted, PressesAndTheWheelOverTheInterfaceLeaveThePlanetAlone) {
+    // The panel covers x < 640.
+    withPanel = true;
+    Run(DragAndWheelAt(300), 12);
+    EXPECT_EQ(Strongest(recorder->acceleration), 0.0f);
+    EXPECT_FALSE(recorder->zooming[9]);
+}
+
+TEST_F(Scripted, BesideTheInterfaceTheSameInputSwipesAndZooms) {
+    withPanel = true;
+    Run(DragAndWheelAt(900), 12);
+    EXPECT_GT(Strongest(recorder->acceleration), 0.0f);
+    EXPECT_TRUE(recorder->zooming[9]);
 }
 
 }  // namespace
