@@ -128,7 +128,8 @@ protected:
 
     // planetview on `planet` in the C locale with scripted `events`, in a fresh data folder.
     static ListRun View(const std::string& name, const std::string& planet, const json& events, int frames,
-                        double dt, const std::string& extra) {
+                        double dt, const std::string& extra,
+                        const std::string& size = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)) {
         const fs::path data = dir / name;
         fs::remove_all(data);
         fs::create_directories(data);
@@ -136,9 +137,8 @@ protected:
         std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
         ListRun run;
         run.code = e2e_testing::RunViewer(
-            "--headless --planet " + planet + " --size " + std::to_string(WIDTH) + "x" +
-                std::to_string(HEIGHT) + " --fixed-dt " + std::to_string(dt) + " --frames " +
-                std::to_string(frames) + " --server " + server->Url() + " --config " +
+            "--headless --planet " + planet + " --size " + size + " --fixed-dt " + std::to_string(dt) +
+                " --frames " + std::to_string(frames) + " --server " + server->Url() + " --config " +
                 (dir / "planets.json").string() + " --data-dir " + data.string() + " --report-file " +
                 (data / "reports.jsonl").string() + " --dump-ui " + (data / "ui.json").string() +
                 " --screenshot " + (data / "shot.png").string() + " --input " +
@@ -287,6 +287,107 @@ TEST_F(PoiListRun, TheListScrollsByWheelAndDragWithoutChoosing) {
         } else {
             // Content moves up: the first row rises above where it rested.
             EXPECT_GT(y, restY + 100.0);
+        }
+    }
+}
+
+struct Box {
+    std::string name;
+    double x, y, w, h;
+};
+
+// The shown controls over the globe: the children of the canvases that float over it.
+std::vector<Box> ShownControls(const json& ui) {
+    std::vector<Box> boxes;
+    for (const char* canvas : {"MovementCanvas", "BurgerMenu", "ConnectionIssue"}) {
+        const json* root = FindNode(ui, canvas);
+        if (root == nullptr) {
+            continue;
+        }
+        for (const json& child : (*root)["children"]) {
+            if (child["shown"].get<bool>()) {
+                const json& r = child["rect"];
+                boxes.push_back({child["name"].get<std::string>(), r[0].get<double>(), r[1].get<double>(),
+                                 r[2].get<double>(), r[3].get<double>()});
+            }
+        }
+    }
+    return boxes;
+}
+
+bool Inside(const Box& b, double x, double y, double w, double h) {
+    return b.x >= x && b.y >= y && b.x + b.w <= x + w && b.y + b.h <= y + h;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST_F(PoiListRun, ControlsAndListFitLandscapeAndPortrait) {
+    struct Size {
+        int w;
+        int h;
+    };
+    struct Phase {
+        const char* name;
+        const char* extra;
+        int frames;
+        std::vector<std::string> controls;
+    };
+    // Spinning without a fix: the status line and the list button; after the approach to a fix: the list
+    // and reset buttons (the status line has nothing to say).
+    const Phase phases[] = {
+        {"waiting", "", 10, {"StatusMessage", "PoiListButton", "ConnectionIssueButton"}},
+        {"arrived",
+         "--gps 48.85,2.35",
+         90,
+         {"PoiListButton", "ResetLocationButton", "ConnectionIssueButton"}},
+    };
+    for (const Size size : {Size{1280, 720}, Size{720, 1280}}) {
+        const std::string sizeText = std::to_string(size.w) + "x" + std::to_string(size.h);
+        for (const Phase& phase : phases) {
+            SCOPED_TRACE(sizeText + " " + phase.name);
+            const ListRun run =
+                View(std::string("fit-") + phase.name + sizeText, "Earth", json::array(), phase.frames, 0.25,
+                     "--network none " + std::string(phase.extra), sizeText);
+            SKIP_WITHOUT_GL(run);
+            const std::vector<Box> boxes = ShownControls(run.ui);
+            std::set<std::string> names;
+            for (const Box& b : boxes) {
+                names.insert(b.name);
+                EXPECT_TRUE(Inside(b, 0, 0, size.w, size.h)) << b.name;
+            }
+            for (const std::string& name : phase.controls) {
+                EXPECT_TRUE(names.count(name)) << name;
+            }
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                for (size_t j = i + 1; j < boxes.size(); ++j) {
+                    EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << boxes[i].name << " / " << boxes[j].name;
+                }
+            }
+        }
+
+        // The open list: its panel on the screen, the search field and the rows inside the panel.
+        SCOPED_TRACE(sizeText + " list");
+        const ListRun run =
+            View("fit-list" + sizeText, "Earth", json::array({Click(3, "MovementCanvas/PoiListButton")}), 6,
+                 0.25, "--network none", sizeText);
+        SKIP_WITHOUT_GL(run);
+        const json* panelNode = FindNode(run.ui, "Panel");
+        ASSERT_NE(panelNode, nullptr);
+        const json& p = (*panelNode)["rect"];
+        const Box panel{"Panel", p[0].get<double>(), p[1].get<double>(), p[2].get<double>(),
+                        p[3].get<double>()};
+        EXPECT_TRUE(Inside(panel, 0, 0, size.w, size.h));
+        // Most of the screen's height, and at least half its width.
+        EXPECT_GT(panel.h, 0.8 * size.h);
+        EXPECT_GE(panel.w, 0.5 * size.w);
+        for (const char* part : {"SearchText", "ScrollView"}) {
+            const json& r = (*FindNode(*panelNode, part))["rect"];
+            EXPECT_TRUE(
+                Inside({part, r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()},
+                       panel.x, panel.y, panel.w, panel.h))
+                << part;
         }
     }
 }
