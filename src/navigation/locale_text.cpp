@@ -31,7 +31,24 @@ icu::UnicodeString FromUtf8(std::string_view text) {
 
 struct LocaleText::Rules {
     icu::Locale ctype;
+    std::string collateName;
+    // Made on the first sort: a search needs only the case rules.
     std::unique_ptr<icu::Collator> collator;
+    bool collatorMade = false;
+
+    const icu::Collator* Collator() {
+        if (!collatorMade) {
+            collatorMade = true;
+            UErrorCode status = U_ZERO_ERROR;
+            collator.reset(icu::Collator::createInstance(ToIcuLocale(collateName), status));
+            if (U_FAILURE(status)) {
+                // ICU without its data: names then sort by code point, which still gives a stable order.
+                platform::Log::Error("collation for locale '" + collateName + "': " + u_errorName(status));
+                collator.reset();
+            }
+        }
+        return collator.get();
+    }
 };
 
 std::string LocaleText::EnvironmentLocale(Category category) {
@@ -52,14 +69,7 @@ LocaleText LocaleText::Current() {
 LocaleText::LocaleText(const std::string& collateLocale, const std::string& ctypeLocale)
     : rules(std::make_unique<Rules>()) {
     rules->ctype = ToIcuLocale(ctypeLocale);
-    UErrorCode status = U_ZERO_ERROR;
-    rules->collator.reset(icu::Collator::createInstance(ToIcuLocale(collateLocale), status));
-    if (U_FAILURE(status)) {
-        // ICU without its data: names then sort by code point, which still gives a stable order.
-        platform::Log::Error(std::string("collation for locale '") + collateLocale +
-                             "': " + u_errorName(status));
-        rules->collator.reset();
-    }
+    rules->collateName = collateLocale;
 }
 
 LocaleText::LocaleText(LocaleText&&) noexcept = default;
@@ -74,7 +84,7 @@ std::vector<size_t> LocaleText::CollationOrder(const std::vector<std::string_vie
     }
     std::vector<size_t> order(names.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    const icu::Collator* collator = rules->collator.get();
+    const icu::Collator* collator = rules->Collator();
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (collator == nullptr) {
             return static_cast<bool>(text[a] < text[b]);
