@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `planet-tiles serve` against nginx on the same baked tree with the same client (wrk), side by side in one
 # run: requests per second and p99 latency with 16 and with 256 kept-alive connections, and with a new
-# connection per request ("Connection: close"). Each round measures both servers in turn; the summary
-# prints ours / nginx as ratios, min and median over the rounds.
+# connection per request ("Connection: close"), and the CPU time each server spends per request. Each round
+# measures both servers in turn; the summary prints ours / nginx as ratios, min and median over the rounds.
 #
 #   bench/tile_server_vs_nginx.sh [BUILD_DIR]
 #   ROUNDS=3 DURATION=5 THREADS=4 CLIENT_THREADS=4 MAX_LOD=11 bench/tile_server_vs_nginx.sh build
@@ -116,16 +116,35 @@ NGINX_PID=$!
 wait_up "$OURS_PORT" "$WORK/ours.log"
 wait_up "$NGINX_PORT" "$WORK/nginx/error.log"
 
-# "requests/s p99-ms errors" of one wrk run.
+# CPU time (clock ticks, user + system) a server's processes have used so far: ours is one process,
+# nginx a master and its workers.
+cpu_ticks() {
+  local pids=("$1")
+  [ "$1" = "$NGINX_PID" ] && pids+=($(pgrep -P "$1"))
+  local total=0
+  for pid in "${pids[@]}"; do
+    # Fields 14 and 15 of stat, counted after the command name's closing parenthesis.
+    total=$((total + $(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }')))
+  done
+  echo "$total"
+}
+
+# "requests/s p99-ms cpu-us-per-request errors" of one wrk run against the server with pid $2. The CPU
+# time per request is the figure a loaded machine disturbs least.
 measure() {
-  local port=$1 connections=$2 header=$3
+  local port=$1 pid=$2 connections=$3 header=$4
   local args=(-t "$CLIENT_THREADS" -c "$connections" -d "${DURATION}s" --latency --timeout 10s -s "$WORK/tiles.lua")
   [ -n "$header" ] && args+=(-H "$header")
-  "${CLIENT_PIN[@]}" wrk "${args[@]}" "http://127.0.0.1:$port" 2>&1 | awk '
+  local before after
+  before=$(cpu_ticks "$pid")
+  "${CLIENT_PIN[@]}" wrk "${args[@]}" "http://127.0.0.1:$port" >"$WORK/wrk.out" 2>&1
+  after=$(cpu_ticks "$pid")
+  awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" '
+    /requests in/ { requests = $1 }
     /Requests\/sec:/ { rps = $2 }
     /^ +99%/ { v = $2; ms = v + 0; if (v ~ /us$/) ms /= 1000; else if (v ~ /[0-9]s$/ && v !~ /ms$/) ms *= 1000; else if (v ~ /m$/) ms *= 60000; p99 = ms }
     /Non-2xx|Socket errors/ { errors = errors " " $0 }
-    END { printf "%s %s %s\n", rps, p99, (errors == "" ? "-" : errors) }'
+    END { printf "%s %s %.2f %s\n", rps, p99, (requests > 0 ? ticks / hz * 1e6 / requests : 0), (errors == "" ? "-" : errors) }' "$WORK/wrk.out"
 }
 
 SCENARIOS=("keep-alive-16:16:" "keep-alive-256:256:" "new-connection-16:16:Connection: close")
@@ -137,28 +156,32 @@ for round in $(seq "$ROUNDS"); do
     if [ $((round % 2)) -eq 1 ]; then order="nginx ours"; else order="ours nginx"; fi
     for server in $order; do
       port=$NGINX_PORT
-      [ "$server" = ours ] && port=$OURS_PORT
-      read -r rps p99 errors <<<"$(measure "$port" "$connections" "$header")"
-      printf 'round %d %-18s %-5s %10.0f req/s  p99 %8.2f ms  %s\n' "$round" "$name" "$server" "$rps" "$p99" "$errors"
-      echo "$name $server $round $rps $p99" >>"$WORK/results"
+      pid=$NGINX_PID
+      [ "$server" = ours ] && port=$OURS_PORT && pid=$OURS_PID
+      read -r rps p99 cpu errors <<<"$(measure "$port" "$pid" "$connections" "$header")"
+      printf 'round %d %-18s %-5s %10.0f req/s  p99 %8.2f ms  %6.2f us CPU/request  %s\n' "$round" "$name" \
+        "$server" "$rps" "$p99" "$cpu" "$errors"
+      echo "$name $server $round $rps $p99 $cpu" >>"$WORK/results"
     done
   done
 done
 
 echo
-echo "ours / nginx (min, median over $ROUNDS rounds; goal: req/s >= 0.8, p99 <= 3)"
+echo "ours / nginx over $ROUNDS rounds (goal: req/s >= 0.8, p99 <= 3; CPU per request: lower is leaner)"
 python3 - "$WORK/results" <<'EOF'
 import statistics, sys
 runs = {}
 for line in open(sys.argv[1]):
-    name, server, round_, rps, p99 = line.split()
-    runs.setdefault(name, {}).setdefault(round_, {})[server] = (float(rps), float(p99))
+    name, server, round_, rps, p99, cpu = line.split()
+    runs.setdefault(name, {}).setdefault(round_, {})[server] = (float(rps), float(p99), float(cpu))
+def ratios(rounds, i):
+    return [r["ours"][i] / max(r["nginx"][i], 1e-9) for r in rounds.values()]
 for name, rounds in runs.items():
-    rps = [r["ours"][0] / r["nginx"][0] for r in rounds.values()]
-    p99 = [r["ours"][1] / max(r["nginx"][1], 1e-3) for r in rounds.values()]
+    rps, p99, cpu = ratios(rounds, 0), ratios(rounds, 1), ratios(rounds, 2)
     ours = statistics.median(r["ours"][0] for r in rounds.values())
     theirs = statistics.median(r["nginx"][0] for r in rounds.values())
-    print(f"{name:18s} req/s ratio min {min(rps):.2f} median {statistics.median(rps):.2f}"
-          f"   p99 ratio min {min(p99):.2f} median {statistics.median(p99):.2f}"
+    print(f"{name:18s} req/s min {min(rps):.2f} median {statistics.median(rps):.2f}"
+          f"   p99 min {min(p99):.2f} median {statistics.median(p99):.2f} max {max(p99):.2f}"
+          f"   CPU/request min {min(cpu):.2f} median {statistics.median(cpu):.2f}"
           f"   (median req/s ours {ours:.0f}, nginx {theirs:.0f})")
 EOF

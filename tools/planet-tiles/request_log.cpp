@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 namespace tiles {
 
@@ -35,6 +36,7 @@ void RequestLog::Write(std::string_view line) {
     {
         std::lock_guard lock(mutex);
         if (pending.size() + line.size() > MAX_PENDING) {
+            ++dropped;
             return;
         }
         pending.append(line);
@@ -59,6 +61,11 @@ void RequestLog::Drain() {
             return;
         }
         out.swap(pending);
+        if (dropped > 0) {
+            out += "planet-tiles serve: " + std::to_string(dropped) +
+                   " request lines lost: the log could not keep up\n";
+            dropped = 0;
+        }
         lock.unlock();
         size_t done = 0;
         while (done < out.size()) {

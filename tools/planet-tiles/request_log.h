@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ private:
     std::condition_variable wake;
     std::string pending;
     bool stopping = false;
-    bool asleep = false;  // waiting without a deadline: the next line must wake it
+    bool asleep = false;   // waiting without a deadline: the next line must wake it
+    uint64_t dropped = 0;  // lines lost since the last write, said in the log
     std::thread writer;
 };
 
