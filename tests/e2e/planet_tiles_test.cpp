@@ -309,6 +309,11 @@ TEST_F(TileServe, ServesTilesAndHeadersAndIgnoresTheQuery) {
     const httplib::Result r = client->Get(("/earth/rgb/" + TileName(key)).c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->get_header_value("Content-Type"), "image/jpeg");
+    // Headers as long as a browser's with a few cookies fit.
+    const httplib::Result big =
+        client->Get(("/earth/rgb/" + TileName(key)).c_str(), {{"Cookie", std::string(3000, 'c')}});
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 200);
 }
 
 TEST_F(TileServe, NamesThatAreNotTilesAre404) {

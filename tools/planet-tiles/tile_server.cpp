@@ -340,11 +340,11 @@ int TileServer::Bind() {
     daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, ioThreads, MHD_OPTION_CONNECTION_LIMIT, ConnectionCapacity(),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, options.maxPerClient)),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(KEEP_ALIVE_TIMEOUT.count()),
-        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this, MHD_OPTION_URI_LOG_CALLBACK,
-        &Callbacks::OnRequestLine, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this,
-        MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(std::max(1, options.maxPerClient)), MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(KEEP_ALIVE_TIMEOUT.count()), MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::OnConnection, this, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::OnRequestLine, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_END);
     if (daemon == nullptr) {
         const int error = errno;
         StopServing();

@@ -48,6 +48,9 @@ public:
     static constexpr int32_t DEFAULT_TILE_SIZE = 256;
     // Pending connections the listening socket holds, for many clients connecting at once.
     static constexpr int LISTEN_BACKLOG = 4096;
+    // Memory per connection for its request and response headers. The library clears it for every request,
+    // so its size is paid per request; this leaves room for about 7 KB of request headers.
+    static constexpr size_t CONNECTION_MEMORY = 16 << 10;
     // From connecting or from the request line to the end of the headers.
     static constexpr std::chrono::seconds HEADER_TIMEOUT{5};
     // From the end of an answer to the next request line, and the longest a response may stall.
