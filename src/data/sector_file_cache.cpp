@@ -1,8 +1,11 @@
 #include "data/sector_file_cache.h"
 
+#include "data/cache_file_check.h"
+#include "data/download_backoff.h"
 #include "data/tile_levels.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
@@ -106,6 +109,7 @@ void SectorFileCache::OpenCache(const std::string& headersFilename, const std::s
                 child = bstream.ReadLong();
             }
             bstream.EndReading();
+            CheckRoots();
         } catch (...) {
             // A file that cannot be used is closed again: nothing could be read from it, and the lock
             // would keep a repaired copy from being opened.
@@ -115,6 +119,7 @@ void SectorFileCache::OpenCache(const std::string& headersFilename, const std::s
         return;
     }
     if (!headersFilename.empty()) {
+        headersUrl = headersFilename;
         req = platform::HttpRequest::Get(headersFilename, HEADERS_TIMEOUT_SECONDS);
         ops = req;
         return;
@@ -122,24 +127,58 @@ void SectorFileCache::OpenCache(const std::string& headersFilename, const std::s
     Fail("should not be here");
 }
 
+void SectorFileCache::CheckRoots() {
+    // The roots are read at once by every model; a damaged one would fail on every frame.
+    const auto inside = [this](int64_t at) { return at >= HEADER_SIZE && at <= ftotal - RECORD_SIZE; };
+    for (const int64_t root : childsfptr) {
+        if (root == -1) {
+            continue;
+        }
+        if (!inside(root)) {
+            Fail("root record outside the file");
+        }
+        ReadRecord(bstream, root, scratchItem);
+        for (const int64_t child : scratchItem.childsfptr) {
+            if (child != -1 && !inside(child)) {
+                Fail("child record of a root outside the file");
+            }
+        }
+    }
+}
+
 bool SectorFileCache::Prepare() {
     if (IsOpen()) {
         return true;
+    }
+    if (!req && !headersUrl.empty() && !platform::Files::Exists(pathCache)) {
+        // A failed fetch is tried again, later each time.
+        if (platform::Time::RealtimeSinceStartup() < headersRetryAt) {
+            return false;
+        }
+        req = platform::HttpRequest::Get(headersUrl, HEADERS_TIMEOUT_SECONDS);
+        ops = req;
+        return false;
     }
     if (req) {
         if (!req->IsDone()) {
             return false;
         }
-        if (req->IsNetworkError() || req->IsHttpError()) {
-            platform::Log::Error("loading error[" + req->Url() + "] : " + req->Error());
+        // Checked before it becomes the cache file: an error page or a cut-off body would otherwise be
+        // opened, and fail, on every start.
+        const std::string problem =
+            req->IsNetworkError() || req->IsHttpError() ? req->Error() : CheckCacheFile(req->Bytes());
+        if (!problem.empty()) {
+            platform::Log::Error("loading error[" + req->Url() + "] : " + problem);
+            ++headersFailures;
+            headersRetryAt = platform::Time::RealtimeSinceStartup() + DownloadBackoff::Delay(headersFailures);
+            req.reset();
+            ops.reset();
             return false;
-        }
-        if (req->Bytes().empty()) {
-            Fail("internal error");
         }
         platform::Files::WriteAllBytes(pathCache, req->Bytes());
         req.reset();
         ops.reset();
+        headersFailures = 0;
     }
     OpenCache("", pathCache, layerPaths, maxLod);
     return IsOpen();

@@ -41,7 +41,8 @@ public:
     // Opens the local file at `pathCache`, or starts fetching the headers file when there is none.
     void OpenCache(const std::string& headersFilename, const std::string& pathCache,
                    const LayerBases& layerPaths, int32_t maxLod);
-    // Completes a pending opening; true once the file is open.
+    // Completes a pending opening; true once the file is open. A headers file that fails to arrive, or is not
+    // a usable cache file, is logged once, never written, and fetched again after a wait.
     bool Prepare();
     bool IsOpen() const { return stream != nullptr; }
     int64_t GetFTotal() const { return ftotal; }
@@ -90,12 +91,19 @@ public:
     // The five layer base URLs (pathRGB, pathNormal, pathSpec, pathNight, pathClouds): only whether each is
     // empty matters here.
     LayerBases layerPaths;
+    // Where the headers file comes from while there is no cache file, and when a failed fetch is tried again.
+    std::string headersUrl;
+    int headersFailures = 0;
+    double headersRetryAt = 0.0;
     std::shared_ptr<platform::HttpRequest> req;
     std::shared_ptr<platform::AsyncOperation> ops;
     std::unordered_map<int64_t, SectorFileItem*> fitems;
 
 private:
     void CloseStream();
+    // Raises "root record outside the file" (or "data mismatch") unless the six roots and their child
+    // slots lie inside the file.
+    void CheckRoots();
 
     SectorFileItem scratchItem;  // a record is decoded here before the item takes it
 };

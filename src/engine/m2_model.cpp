@@ -1,5 +1,6 @@
 #include "engine/m2_model.h"
 
+#include "data/cache_file_check.h"
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
@@ -115,9 +116,9 @@ void M2Model::Create() {
         }
         if (cacheFileReq->IsNetworkError() || cacheFileReq->IsHttpError()) {
             platform::Log::Error(cacheFileReq->Error());
-        } else if (cacheFileReq->Bytes().empty()) {
-            // An empty file would never open as a cache file; the headers file builds it instead.
-            platform::Log::Error("empty seed file: " + cacheFileReq->Url());
+        } else if (const std::string problem = CheckCacheFile(cacheFileReq->Bytes()); !problem.empty()) {
+            // A seed that would never open as a cache file is not copied; the headers file builds it instead.
+            platform::Log::Error("unusable seed file " + cacheFileReq->Url() + ": " + problem);
         } else {
             try {
                 platform::Files::WriteAllBytes(seedPath, cacheFileReq->Bytes());
@@ -163,6 +164,14 @@ void M2Model::Create() {
                 source.fileCache->OpenCache(headersFilename, seedPath, layerBases, -1);
             } catch (const platform::StorageError& e) {
                 ReportStorageFailure(e);
+            } catch (const platform::InternalError& e) {
+                // Not a usable cache file: kept aside, and the next frame starts again from the seed or the
+                // headers file.
+                if (SetCacheFileAside(seedPath, e.what())) {
+                    textureSource.reset();
+                    return;
+                }
+                throw;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "data/cache_file_builder.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
+#include "platform/io/file_stream.h"
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
 #include "support/temp_folder.h"
@@ -144,12 +145,16 @@ TEST(SectorFileCache, RecordAndHeaderAreWrittenInPlaceAsGoldenBytes) {
     EXPECT_EQ(header, expectedHeader);
     EXPECT_TRUE(std::equal(after.begin() + recordAt + 45, after.end(), before.begin() + recordAt + 45));
 
-    // Read back through a reopened cache.
+    // Those offsets point outside the file: reopening refuses it, though the record reads back as written.
     SectorFileCache reopened;
-    OpenAllLayers(reopened, path);
-    EXPECT_EQ(reopened.childsfptr, (std::vector<int64_t>{56, -1, 0x1234, -1, -1, 0x0A0B}));
+    ExpectInternalError([&] { OpenAllLayers(reopened, path); }, "child record of a root outside the file");
+    platform::FileStream file(path, platform::FileMode::OpenExisting, platform::FileAccess::Read);
+    BinaryStream stream;
+    stream.Attach(&file);
     SectorFileItem back;
-    reopened.ReadHeader(recordAt, back, "earth.cache");
+    SectorFileCache::ReadRecord(stream, recordAt, back);
+    back.CalcOnlyHeader();
+    stream.Attach(nullptr);
     EXPECT_EQ(back.dataflags, item.dataflags);
     EXPECT_EQ(back.datafptr, item.datafptr);
     EXPECT_EQ(back.datafsize, item.datafsize);
@@ -510,16 +515,17 @@ private:
     std::thread thread_;
 };
 
-// Calls Prepare once per pumped "frame" until it succeeds or the request is over.
+// Calls Prepare once per pumped "frame" until it succeeds or the request is over (and dropped).
 bool PrepareUntilDone(SectorFileCache& cache) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         platform::Http::Pump();
+        const bool running = cache.req != nullptr;
         if (cache.Prepare()) {
             return true;
         }
-        if (cache.req && cache.req->IsDone()) {
-            return cache.Prepare();
+        if (running && cache.req == nullptr) {
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -575,7 +581,7 @@ TEST(SectorFileCache, MissingFileIsFetchedAsTheHeadersFile) {
     EXPECT_EQ(item.dataflags, SectorDataFlags::Dif);
 }
 
-TEST(SectorFileCache, FailedHeadersFetchIsLoggedOnEveryPrepare) {
+TEST(SectorFileCache, AFailedHeadersFetchIsLoggedOnceAndTriedAgainLater) {
     HeadersServer server(Bytes{});
     TempFolder dir("sector-file-cache");
     const std::string path = (dir / "earth.cache");
@@ -584,30 +590,88 @@ TEST(SectorFileCache, FailedHeadersFetchIsLoggedOnEveryPrepare) {
 
     SectorFileCache cache;
     cache.OpenCache(url, path, LayerBases{"rgb/", "", "", "", ""}, -1);
+    const auto request = cache.req;
     EXPECT_FALSE(PrepareUntilDone(cache));
-    ASSERT_TRUE(cache.req && cache.req->IsDone());
-    EXPECT_TRUE(cache.req->IsHttpError());
-    EXPECT_FALSE(cache.Prepare());
-    const std::string expected = "loading error[" + url + "] : " + cache.req->Error();
-    ASSERT_GE(log.lines.size(), 2u);
-    for (const std::string& line : log.lines) {
-        EXPECT_EQ(line, expected);
+    ASSERT_TRUE(request->IsHttpError());
+    // The next frames neither log again nor ask again before the wait is over.
+    for (int frame = 0; frame < 20; ++frame) {
+        EXPECT_FALSE(cache.Prepare());
     }
-    EXPECT_FALSE(cache.req->Error().empty());
+    EXPECT_EQ(cache.req, nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "loading error[" + url + "] : " + request->Error());
+    EXPECT_EQ(cache.headersFailures, 1);
     EXPECT_FALSE(cache.IsOpen());
     EXPECT_FALSE(platform::Files::Exists(path));
+    // Once it is due, it is asked for again.
+    cache.headersRetryAt = 0.0;
+    EXPECT_FALSE(cache.Prepare());
+    EXPECT_NE(cache.req, nullptr);
+    platform::Http::WaitAll(20);
 }
 
-TEST(SectorFileCache, EmptyHeadersFileIsAnInternalError) {
-    HeadersServer server(Bytes{});
-    TempFolder dir("sector-file-cache");
-    const std::string path = (dir / "earth.cache");
-    SectorFileCache cache;
-    cache.OpenCache(server.Url("/empty.headers"), path, LayerBases{"rgb/", "", "", "", ""}, -1);
-    ASSERT_TRUE(platform::Http::WaitAll(20));
-    ExpectInternalError([&] { cache.Prepare(); }, "internal error");
-    EXPECT_FALSE(cache.IsOpen());
-    EXPECT_FALSE(platform::Files::Exists(path));
+TEST(SectorFileCache, AHeadersFileThatIsNoCacheFileIsNeverWritten) {
+    CacheFileBuilder good;
+    good.AddFullTrees(2, DIF);
+    const Bytes whole = good.Build();
+    const std::string page = "<!DOCTYPE html><html><body>Service Unavailable</body></html>";
+    CacheFileBuilder v3;
+    v3.version = 3;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", Bytes{}},
+        {"an error page", Bytes(page.begin(), page.end())},
+        {"garbage", Bytes(200, 0xA5)},
+        {"another version", v3.Build()},
+        {"cut off", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() - 10))},
+    };
+    for (const auto& [what, body] : cases) {
+        SCOPED_TRACE(what);
+        HeadersServer server(body);
+        TempFolder dir("sector-file-cache");
+        const std::string path = (dir / "earth.cache");
+        const std::string url = server.Url("/earth.headers");
+        ErrorLog log;
+        SectorFileCache cache;
+        cache.OpenCache(url, path, LayerBases{"rgb/", "", "", "", ""}, -1);
+        EXPECT_FALSE(PrepareUntilDone(cache));
+        EXPECT_FALSE(cache.IsOpen());
+        EXPECT_FALSE(platform::Files::Exists(path));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("loading error[" + url + "] : ", 0), 0u) << log.lines[0];
+    }
+}
+
+TEST(SectorFileCache, ALocalFileWithADamagedRootIsRefusedAtOpening) {
+    struct Case {
+        const char* what;
+        std::function<void(CacheFileBuilder&, const std::vector<std::vector<std::vector<int64_t>>>&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a root past the end", [](CacheFileBuilder& b, const auto&) { b.roots[4] = b.End() + 45; },
+         "root record outside the file"},
+        {"a root inside the header", [](CacheFileBuilder& b, const auto&) { b.roots[1] = 20; },
+         "root record outside the file"},
+        {"a root's child slot past the end",
+         [](CacheFileBuilder& b, const auto& o) {
+             TestRecord r = b.GetRecord(o[0][0][0]);
+             r.children[3] = b.End() + 1;
+             b.SetRecord(o[0][0][0], r);
+         },
+         "child record of a root outside the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir("sector-file-cache");
+        const std::string path = (dir / "earth.cache");
+        CacheFileBuilder builder;
+        const auto offsets = builder.AddFullTrees(2, DIF);
+        c.damage(builder, offsets);
+        platform::Files::WriteAllBytes(path, builder.Build());
+        SectorFileCache cache;
+        ExpectInternalError([&] { OpenAllLayers(cache, path); }, c.expected);
+        EXPECT_FALSE(cache.IsOpen());
+    }
 }
 
 }  // namespace

@@ -404,6 +404,39 @@ TEST_F(ModelTest, ADestroyedModelLeavesNothingOfItsSourcesInThePools) {
     }
 }
 
+TEST_F(ModelTest, ADamagedCacheFileIsMovedAsideAndTheSeedCopiedAgain) {
+    const auto seed = world.streamingPath / "earth.cache";
+    tree_testing::WriteTreeFile(seed, LEVELS, HEADER_ONLY, MAX_LOD);
+    const auto local = world.dataPath / "earth.cache";
+    testing::CacheFileBuilder damaged;
+    damaged.version = 7;
+    tree_testing::WriteBytes(local, damaged.Build());
+    world.PlaceCamera(3.0);
+    LogCapture log;
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    for (int frame = 0; frame < 30 && !model.rootsLoaded; ++frame) {
+        world.Frames(1);
+    }
+    EXPECT_TRUE(model.rootsLoaded);
+    EXPECT_EQ(ReadAll(local), ReadAll(seed));
+    EXPECT_EQ(ReadAll(local.string() + ".damaged"), damaged.Build());
+    ASSERT_EQ(log.Count("moved aside"), 1);
+    EXPECT_EQ(log.Count(local.string() + " cannot be used (Wrong File Version)"), 1);
+}
+
+TEST_F(ModelTest, AnUnusableSeedIsNotCopied) {
+    tree_testing::WriteBytes(world.streamingPath / "earth.cache", {'<', 'h', 't', 'm', 'l', '>'});
+    world.PlaceCamera(3.0);
+    LogCapture log;
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+    model.headersFilename = "http://127.0.0.1:9/earth.headers";
+    world.Frames(5);
+    EXPECT_FALSE(std::filesystem::exists(world.dataPath / "earth.cache"));
+    EXPECT_EQ(log.Count("unusable seed file"), 1);
+    ASSERT_NE(model.textureSource, nullptr);
+    EXPECT_EQ(model.textureSource->fileCache->headersUrl, "http://127.0.0.1:9/earth.headers");
+}
+
 TEST_F(ModelTest, SwitchingPlanetsResumesTheHiddenTreeAsItWasLeft) {
     Seed("earth.cache");
     Seed("mars.cache");

@@ -309,13 +309,16 @@ TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
 }
 
 TEST_F(SectorTest, ASplitThatFailsOnALaterChildLeavesALeafAndLeaksNoSector) {
-    // Root 0's third child slot points past the end of the file; the first two children read fine.
+    // (0, 1, 0, 0)'s third child slot points past the end of the file; the first two children read fine.
     TestSources& planet = Planet(3, HEADER_ONLY, 10, [](testing::CacheFileBuilder& b, const auto& o) {
-        testing::TestRecord r = b.GetRecord(o[0][0][0]);
+        testing::TestRecord r = b.GetRecord(o[0][1][0]);
         r.children[2] = b.End() + 1000;
-        b.SetRecord(o[0][0][0], r);
+        b.SetRecord(o[0][1][0], r);
     });
-    M2Sector* root = planet.Root(0);
+    M2Sector* top = planet.Root(0);
+    top->SplitSector();
+    M2Sector* root = top->children[0];
+    const size_t tree = 5;  // the root and its four children
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
         EXPECT_THROW(root->SplitSector(), platform::InternalError);
@@ -324,8 +327,8 @@ TEST_F(SectorTest, ASplitThatFailsOnALaterChildLeavesALeafAndLeaksNoSector) {
         }
         // Every sector made is in the tree (the root) or in the free list, and the retries reuse them. A
         // retry that did not throw would have taken the failed child back as if its record had been read.
-        EXPECT_EQ(M2SectorCache::allSectors.size(), M2SectorCache::freeCache.size() + 1);
-        EXPECT_LE(M2SectorCache::allSectors.size(), 4u);
+        EXPECT_EQ(M2SectorCache::allSectors.size(), M2SectorCache::freeCache.size() + tree);
+        EXPECT_LE(M2SectorCache::allSectors.size(), tree + 3);
     }
     // The hints pass over the failed root sees a leaf.
     root->hintSplit = false;
@@ -335,7 +338,9 @@ TEST_F(SectorTest, ASplitThatFailsOnALaterChildLeavesALeafAndLeaksNoSector) {
     // Another root splits normally with the pooled sectors.
     M2Sector* other = planet.Root(1);
     other->SplitSector();
-    EXPECT_EQ(other->children[2]->fileCacheItem.fptr, tree_testing::OffsetOf(offsets, 1, 1, 0, 1));
+    other->children[0]->SplitSector();
+    EXPECT_EQ(other->children[0]->children[2]->fileCacheItem.fptr,
+              tree_testing::OffsetOf(offsets, 1, 2, 0, 1));
 }
 
 TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
