@@ -6,6 +6,7 @@
 #include "platform/io/png_file.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -213,6 +214,32 @@ inline Rgb MeanColor(const platform::PngImage& image, int x, int y, int r) {
         }
     }
     return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+// The first node named `name` anywhere in a `--dump-ui` tree (depth first), or null.
+inline const nlohmann::json* FindNode(const nlohmann::json& node, const std::string& name) {
+    if (node.is_object()) {
+        if (node.contains("name") && node["name"] == name) {
+            return &node;
+        }
+        for (const auto& [key, value] : node.items()) {
+            if (const nlohmann::json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    } else if (node.is_array()) {
+        for (const nlohmann::json& value : node) {
+            if (const nlohmann::json* found = FindNode(value, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A scripted click on a UI object (by name or path) at `frame`.
+inline nlohmann::json Click(int frame, const std::string& target) {
+    return {{"frame", frame}, {"click", target}};
 }
 
 }  // namespace planet::e2e_testing

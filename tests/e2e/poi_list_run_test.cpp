@@ -26,6 +26,8 @@ namespace planet {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e_testing::Click;
+using e2e_testing::FindNode;
 using e2e_testing::HueDistance;
 using e2e_testing::Rgb;
 using nlohmann::json;
@@ -59,26 +61,6 @@ struct ListRun {
     platform::PngImage image;
 };
 
-const json* FindNode(const json& node, const std::string& name) {
-    if (node.is_object()) {
-        if (node.contains("name") && node["name"] == name) {
-            return &node;
-        }
-        for (const auto& [key, value] : node.items()) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    } else if (node.is_array()) {
-        for (const json& value : node) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The names of the list's entries in display order (only the shown ones if asked).
 std::vector<std::string> Entries(const json& ui, bool shownOnly) {
     std::vector<std::string> names;
@@ -93,10 +75,6 @@ std::vector<std::string> Entries(const json& ui, bool shownOnly) {
         }
     }
     return names;
-}
-
-json Click(int frame, const std::string& target) {
-    return {{"frame", frame}, {"click", target}};
 }
 
 class PoiListRun : public ::testing::Test {

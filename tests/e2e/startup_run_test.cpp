@@ -19,6 +19,8 @@ namespace planet {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e_testing::Click;
+using e2e_testing::FindNode;
 using nlohmann::json;
 
 struct StartRun {
@@ -28,27 +30,6 @@ struct StartRun {
     std::string log;
     int tileRequests = 0;
 };
-
-// The first node named `name` anywhere in the dump, or null.
-const json* FindNode(const json& node, const std::string& name) {
-    if (node.is_object()) {
-        if (node.contains("name") && node["name"] == name) {
-            return &node;
-        }
-        for (const auto& [key, value] : node.items()) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    } else if (node.is_array()) {
-        for (const json& value : node) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
 
 class StartupRun : public ::testing::Test {
 protected:
@@ -118,10 +99,6 @@ fs::path StartupRun::dir;
     if (NoGl(run)) {                                                               \
         GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
     }
-
-json Click(int frame, const std::string& target) {
-    return {{"frame", frame}, {"click", target}};
-}
 
 TEST_F(StartupRun, WifiAndMobileOpensThePlanetSceneWithItsCanvasesSet) {
     const StartRun run = View("wifi-and-mobile", json::array({Click(3, "DefaultButton")}), "");
