@@ -39,6 +39,17 @@ void M2MeshSource::PrepareUV(int side, int lod, int lodx, int lody, const M2Text
               useTextures->key.lody, uvX, uvY, uvSize);
 }
 
+void M2MeshSource::PlaceUV(int side, int lod, int lodx, int lody, const M2Textures* useTextures, float& uvX,
+                           float& uvY, float& uvSize) const {
+    if (useTextures == nullptr) {
+        uvX = 0.0f;
+        uvY = 0.0f;
+        uvSize = 1.0f;
+        return;
+    }
+    PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+}
+
 void M2MeshSource::PrepareUV(int side, int lod, int lodx, int lody, int sideT, int lodT, int xT, int yT,
                              float& uvX, float& uvY, float& uvSize) {
     if (sideT != side) {
@@ -183,7 +194,7 @@ void M2MeshSource::CreateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx,
     float uvX = 0.0f;
     float uvY = 0.0f;
     float uvSize = 0.0f;
-    PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+    PlaceUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
 
     if (m2mesh.mesh && m2mesh.meshCld) {
         const bool reusable = HasSurfaceLayout(*m2mesh.mesh, VERTEX_COUNT, INDEX_COUNT) &&
@@ -247,7 +258,7 @@ void M2MeshSource::UpdateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx,
     float uvX = 0.0f;
     float uvY = 0.0f;
     float uvSize = 0.0f;
-    PrepareUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
+    PlaceUV(side, lod, lodx, lody, useTextures, uvX, uvY, uvSize);
     m2mesh.uvX = uvX;
     m2mesh.uvY = uvY;
     m2mesh.uvSize = uvSize;

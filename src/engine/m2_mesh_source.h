@@ -48,6 +48,9 @@ public:
     // The same for a texture set given by its key.
     static void PrepareUV(int side, int lod, int lodx, int lody, int sideT, int lodT, int xT, int yT,
                           float& uvX, float& uvY, float& uvSize);
+    // As PrepareUV, with no set at all (a sector drawn in the default colours) placed as its own.
+    void PlaceUV(int side, int lod, int lodx, int lody, const M2Textures* useTextures, float& uvX, float& uvY,
+                 float& uvSize) const;
 
     // Builds the surface and cloud meshes of a sector into `m2mesh`, reusing its meshes and arrays.
     void CreateSectorMesh(M2Mesh& m2mesh, int side, int lod, int lodx, int lody, float cldExtends,

@@ -214,10 +214,22 @@ void M2Model::LoadRoots() {
         M2Textures* t = M2TexturesCache::AllocTextures(key, textureSource.get(), &root->fileCacheItem, false);
         if (t == nullptr) {
             allLoaded = false;
+            // Until its set arrives the root is drawn in the planet's default colours: a globe, never a
+            // hole with the markers seen through it.
+            if (root->sectorObject == nullptr) {
+                root->sectorObject = M2ObjectCache::AllocSectorObject(key, sources, nullptr, nullptr);
+                root->SetActive(true, &Owner(), Renderers());
+            }
             continue;
         }
         rootSet = t;
-        root->sectorObject = M2ObjectCache::AllocSectorObject(key, sources, t, t);
+        if (root->sectorObject != nullptr) {
+            root->sectorObject->textures = t;
+            root->sectorObject->UpdateMesh(t, true);
+            root->sectorObject->TextureToObject(false, t);
+        } else {
+            root->sectorObject = M2ObjectCache::AllocSectorObject(key, sources, t, t);
+        }
         root->textures = t;
         root->SetActive(true, &Owner(), Renderers());
     }

@@ -102,6 +102,22 @@ ChosenTextures ChooseTextures(const M2TextureSource& source, const M2Textures& s
     return chosen;
 }
 
+// Without any set (a root whose textures have not arrived) the planet is drawn in its default colours, as
+// if every layer of the sector were uniform; Earth reads as its default ocean.
+ChosenTextures ChooseDefaults(const M2TextureSource& source) {
+    ChosenTextures chosen{};
+    const PlanetInfo* planet = PlanetTable::Find(source.sourceID);
+    if (planet == nullptr) {
+        return chosen;
+    }
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        if (planet->Layers[layer]) {
+            chosen[layer] = source.DefaultTexture(layer, SectorDataFlags::SpcWatter);
+        }
+    }
+    return chosen;
+}
+
 void SetKeyword(platform::Material& material, const char* keyword, bool on) {
     if (on) {
         material.EnableKeyword(keyword);
@@ -254,7 +270,7 @@ bool M2Object::UpdateMesh(M2Textures* useTextures, bool forceUpdate) {
         float uvX = 0.0f;
         float uvY = 0.0f;
         float uvSize = 0.0f;
-        meshSource->PrepareUV(key.side, key.lod, key.lodx, key.lody, useTextures, uvX, uvY, uvSize);
+        meshSource->PlaceUV(key.side, key.lod, key.lodx, key.lody, useTextures, uvX, uvY, uvSize);
         if (uvX == mesh->uvX && uvY == mesh->uvY && uvSize == mesh->uvSize && mesh->texturesUV != nullptr &&
             useTextures != nullptr && mesh->texturesUV->Compare(*useTextures)) {
             return false;
@@ -305,6 +321,8 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     ChosenTextures chosen{};
     if (useTextures != nullptr && source != nullptr) {
         chosen = ChooseTextures(*source, *useTextures);
+    } else if (source != nullptr) {
+        chosen = ChooseDefaults(*source);
     }
     const bool hasRecord = useTextures != nullptr && useTextures->fileCacheItem != nullptr;
     NameObject(hasRecord || useTextures == nullptr ? textureSource : useTextures->textureSource);
@@ -319,7 +337,7 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
             surface.SetTexture(ids.BumpMap, *chosen[SectorLayer::Normal]);
         }
         if (surface.HasProperty(ids.BumpScale)) {
-            surface.SetFloat(ids.BumpScale, useTextures->normalStrength);
+            surface.SetFloat(ids.BumpScale, useTextures != nullptr ? useTextures->normalStrength : 1.0f);
         }
         surface.EnableKeyword(KW_NORMALMAP);
     } else {

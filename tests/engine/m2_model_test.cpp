@@ -4,6 +4,7 @@
 #include "engine/m2_mesh.h"
 #include "engine/m2_object.h"
 #include "platform/io/file_stream.h"
+#include "platform/render/material.h"
 #include "platform/render/atmosphere.h"
 #include "platform/ui/text.h"
 #include "services/message_box_recorder.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -148,6 +150,51 @@ TEST_F(ModelTest, WithoutASeedTheHeadersFileBuildsTheCacheFile) {
     EXPECT_GE(log.Count("mars.cache"), 1);
     EXPECT_EQ(ReadAll(world.dataPath / "mars.cache"), headers);
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ModelTest, RootsWaitingForTheirTexturesAreDrawnInThePlanetsDefaultColours) {
+    // The roots' colour layer is neither uniform nor stored: it has to be downloaded first.
+    tree_testing::WriteTreeFile(world.dataPath / "earth.cache", LEVELS, 8 | 2 | 16 | 32, MAX_LOD);
+    TileServer server;
+    server.SetAnswer("rgb", texture_testing::MakeJpeg(8, 8, 200, 100, 50));
+    world.PlaceCamera(3.0);
+    M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD, false);
+    model.rgbFilenameBase() = server.Base("rgb");
+    model.Owner().SetActive(true);
+    world.Frames(3);
+    ASSERT_FALSE(model.rootsLoaded);
+    std::array<const M2Object*, 6> standIns{};
+    for (size_t side = 0; side < 6; ++side) {
+        const M2Sector* root = (*model.rootSectors)[side];
+        ASSERT_NE(root->sectorObject, nullptr) << side;
+        standIns[side] = root->sectorObject;
+        EXPECT_TRUE(root->sectorObject->active);
+        EXPECT_TRUE(root->sectorObject->gameObject->ActiveInHierarchy());
+        const platform::Material& material = *root->sectorObject->material;
+        EXPECT_EQ(material.GetTexture("_MainTex"), model.textureSource->defTexture_dif);
+        EXPECT_TRUE(material.IsKeywordEnabled("_NORMALMAP"));
+    }
+    EXPECT_EQ(model.Renderers().size(), 6u);
+
+    // Once downloads are allowed the sets arrive and the same objects take them.
+    NetworkMonitor::Available(true);
+    for (int frame = 0; frame < 100 && !model.rootsLoaded; ++frame) {
+        world.Frames(1);
+        if (!model.rootsLoaded) {
+            platform::Http::WaitAll(1);
+        }
+    }
+    ASSERT_TRUE(model.rootsLoaded);
+    for (size_t side = 0; side < 6; ++side) {
+        const M2Sector* root = (*model.rootSectors)[side];
+        EXPECT_EQ(root->sectorObject, standIns[side]) << side;
+        EXPECT_EQ(root->sectorObject->textures, root->textures);
+        const auto& main = root->sectorObject->material->GetTexture("_MainTex");
+        ASSERT_NE(main, nullptr);
+        EXPECT_NE(main, model.textureSource->defTexture_dif);
+        EXPECT_EQ(main, root->textures->mainTexture());
+    }
+    EXPECT_EQ(model.Renderers().size(), 6u);
 }
 
 TEST_F(ModelTest, TheSourceIsChosenFromTheCacheFileName) {
