@@ -85,6 +85,7 @@ constexpr double FIXED_DT = 0.2;
 
 struct ViewOptions {
     bool clouds = true;
+    bool seed = false;  // start from the seed file with the top levels' data blocks, not the headers file
     int frames = FRAMES;
     std::string extra;  // more planetview options
 };
@@ -106,11 +107,12 @@ protected:
         testing::WriteEarthSources(testing::MakeRasters(QuadrantPlanet(), 256, 128),
                                    (dir / "sources").string());
         std::string out;
-        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
-                                              (dir / "sources").string() + " --out " +
-                                              (dir / "tree").string() + " --max-lod 10 --tile-size 64",
-                                          &out),
-                  0)
+        ASSERT_EQ(
+            e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
+                                        (dir / "sources").string() + " --out " + (dir / "tree").string() +
+                                        " --max-lod 10 --tile-size 64 --seed-levels 2",
+                                    &out),
+            0)
             << out;
         server = std::make_unique<e2e_testing::TileServer>(dir / "tree", dir / "serve.log");
         ASSERT_FALSE(server->Url().empty()) << server->Log();
@@ -133,14 +135,15 @@ protected:
     }
 
     // planetview over Earth with the fix at `place`, in a fresh data folder whose cache file starts as the
-    // baked headers file (so the seed in the work tree's streaming assets plays no part).
+    // baked headers file or seed file (so the seed in the work tree's streaming assets plays no part).
     static ViewerRun View(const std::string& name, const Place& place, const char* time,
                           const ViewOptions& options = {}) {
         ViewerRun run;
         run.data = dir / name;
         fs::remove_all(run.data);
         fs::create_directories(run.data);
-        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", run.data / "Earth.cache");
+        fs::copy_file(dir / "tree" / "earth" / (options.seed ? "Earth.seed.cache" : "Earth.cache"),
+                      run.data / "Earth.cache");
         const fs::path shot = run.data / "shot.png";
         char gps[64];
         std::snprintf(gps, sizeof gps, "%g,%g", place.lat, place.lon);
@@ -261,6 +264,29 @@ TEST_F(ViewerImage, ASwipeAlongATiltedGazeMovesThePlace) {
     VIEW_OR_SKIP(run, "swipe", start, SUN_OVER_EAST, options);
     const Rgb centre = Centre(run);
     EXPECT_LT(HueDistance(centre.Hue(), HueOf(NORTH_EAST)), 20.0) << Describe(centre);
+}
+
+TEST_F(ViewerImage, AnOfflineFirstStartShowsTheSeedsTexturesOrTheDefaultColours) {
+    ViewOptions offline;
+    offline.clouds = false;
+    offline.extra = "--network none";
+    ViewOptions seeded = offline;
+    seeded.seed = true;
+    VIEW_OR_SKIP(withSeed, "offline-seed", SE_PLACE, SUN_OVER_EAST, seeded);
+    VIEW_OR_SKIP(headersOnly, "offline-headers", SE_PLACE, SUN_OVER_EAST, offline);
+
+    // The seed carries every level the bake makes: the ground below, and nothing was downloaded.
+    const Rgb ground = Centre(withSeed);
+    EXPECT_LT(HueDistance(ground.Hue(), HueOf(SOUTH_EAST)), 20.0) << Describe(ground);
+    EXPECT_GT(ground.Brightness(), 60.0) << Describe(ground);
+    EXPECT_EQ(DataBlocks(withSeed), 6 * (1 + 4 + 16));
+    // Without data the globe is drawn in the planet's default ocean colour, glinting under the Sun, not
+    // left a hole that only the atmosphere's haze tints (about rgb 33 55 87 here).
+    const Rgb ocean = Centre(headersOnly);
+    const Rgb defaultOcean{30.0, 59.0, 117.0};
+    EXPECT_LT(HueDistance(ocean.Hue(), defaultOcean.Hue()), 25.0) << Describe(ocean);
+    EXPECT_GT(ocean.Brightness(), 80.0) << Describe(ocean);
+    EXPECT_EQ(DataBlocks(headersOnly), 0);
 }
 
 TEST_F(ViewerImage, TwoRunsGiveTheSamePicture) {

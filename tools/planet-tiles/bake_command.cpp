@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: planet-tiles bake --planet earth|moon|mars --out DIR [--sources DIR] [--max-lod 13]\n"
-    "                         [--tile-size 256] [--headers-only] [--jobs N]\n";
+    "                         [--tile-size 256] [--headers-only] [--jobs N] [--seed-levels L]\n"
+    "  --seed-levels L  also write <Planet>.seed.cache: the headers file with the data blocks of levels "
+    "0..L\n";
 
 int UsageError(const std::string& message) {
     return tiles::UsageError("bake", USAGE, message);
@@ -28,7 +30,8 @@ int RunBake(int argc, char** argv) {
     }
     CommandOptions o;
     std::string error;
-    if (!o.Parse(argc, argv, {"--planet", "--sources", "--out", "--max-lod", "--tile-size", "--jobs"},
+    if (!o.Parse(argc, argv,
+                 {"--planet", "--sources", "--out", "--max-lod", "--tile-size", "--jobs", "--seed-levels"},
                  {"--headers-only"}, error)) {
         return UsageError(error);
     }
@@ -44,7 +47,9 @@ int RunBake(int argc, char** argv) {
     int64_t maxLod = 0;
     int64_t tileSize = 0;
     int64_t jobs = 0;
+    int64_t seedLevels = -1;
     if (!o.GetInt("--max-lod", 13, 8, 16, maxLod, error) ||
+        !o.GetInt("--seed-levels", -1, -1, 8, seedLevels, error) ||
         !o.GetInt("--tile-size", 256, 8, 4096, tileSize, error) ||
         !o.GetInt("--jobs", 0, 0, 1024, jobs, error)) {
         return UsageError(error);
@@ -56,6 +61,7 @@ int RunBake(int argc, char** argv) {
     options.tileSize = static_cast<int32_t>(tileSize);
     options.headersOnly = o.Has("--headers-only");
     options.jobs = static_cast<int>(jobs);
+    options.seedLevels = static_cast<int32_t>(seedLevels);
 
     const std::string name = planet::TileSpec(*planet).Name();
     try {
@@ -71,6 +77,10 @@ int RunBake(int argc, char** argv) {
         std::printf("%s: flags", name.c_str());
         PrintFlagCounts(s.flagCounts);
         std::printf("; header-only %lld\n", static_cast<long long>(s.headerOnly));
+        if (!s.seedPath.empty()) {
+            std::printf("%s: seed file %s: %lld data blocks, %.1f MB\n", name.c_str(), s.seedPath.c_str(),
+                        static_cast<long long>(s.seedSectors), static_cast<double>(s.seedBytes) / 1e6);
+        }
         std::printf("%s: %lld sectors sampled, %lld tile files written, %.1f s\n", name.c_str(),
                     static_cast<long long>(s.bakedNow), static_cast<long long>(s.filesWritten), s.seconds);
         return 0;

@@ -5,10 +5,12 @@
 #include "planet-tiles/bake/cache_file_writer.h"
 #include "planet-tiles/bake/fnv_hash.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
+#include "planet-tiles/bake/seed_file_writer.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
 #include "planet-tiles/bake_state.h"
 #include "planet-tiles/tile_tree.h"
 #include "platform/io/file_stream.h"
+#include "platform/io/files.h"
 
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -261,8 +264,64 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
     }
     summary.flagCounts = report.flagCounts;
     summary.headerOnly = report.headerOnly;
+    if (options.seedLevels >= 0) {
+        WriteSeed(tree, summary);
+    }
     summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     return summary;
+}
+
+void BakeJob::WriteSeed(const TileTree& tree, BakeSummary& summary) const {
+    const planet::PlanetTileSpec& spec = planet::TileSpec(options.planet);
+    const int32_t deepest = std::min(options.seedLevels, planet::DeepestTexturedLod(options.maxLod));
+    std::unique_ptr<planet::PlanetSources> sources;
+    std::unique_ptr<planet::SectorTileBaker> baker;
+    planet::SectorTiles tiles;
+    planet::JpegEncoder encoder;
+    tree.CreateFolders(spec);
+    const auto tilesOf = [&](const planet::SectorKey& key, const planet::SectorLayerSet& present,
+                             planet::SectorData& data) {
+        bool complete = true;
+        for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
+            if (present[static_cast<size_t>(layer)]) {
+                complete = complete && platform::Files::Exists(tree.TilePath(spec, layer, key));
+            }
+        }
+        if (!complete && !baker) {
+            sources = std::make_unique<planet::PlanetSources>(
+                planet::PlanetSources::Load(options.planet, options.sources));
+            baker = std::make_unique<planet::SectorTileBaker>(*sources, options.tileSize);
+        }
+        if (!complete) {
+            baker->Bake(key, present, tiles);
+        }
+        for (int32_t layer = 0; layer < planet::SECTOR_LAYER_COUNT; ++layer) {
+            if (!present[static_cast<size_t>(layer)]) {
+                continue;
+            }
+            const std::string path = tree.TilePath(spec, layer, key);
+            auto& bytes = data[static_cast<size_t>(layer)];
+            if (complete) {
+                bytes = platform::Files::ReadAllBytes(path);
+            } else {
+                bytes.emplace();
+                TileTree::EncodeLayer(layer, tiles, encoder, *bytes);
+                TileTree::WriteFileAtomic(path, *bytes);
+            }
+        }
+    };
+    summary.seedPath = tree.SeedPath(spec);
+    const planet::SeedSummary seed =
+        planet::SeedFileWriter::Write(summary.headersPath, summary.seedPath, spec.Layers(), deepest, tilesOf);
+    summary.seedSectors = seed.sectors;
+    summary.seedBytes = seed.bytes;
+
+    platform::FileStream file(summary.seedPath, platform::FileMode::OpenExisting, platform::FileAccess::Read);
+    const planet::CacheFileReport report = planet::CacheFileInspector(spec.Layers()).Inspect(file);
+    if (!report.Consistent()) {
+        throw std::runtime_error(summary.seedPath +
+                                 ": the written seed file does not verify: " + report.message);
+    }
 }
 
 }  // namespace tiles

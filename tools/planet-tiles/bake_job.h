@@ -10,6 +10,8 @@
 
 namespace tiles {
 
+class TileTree;
+
 struct BakeOptions {
     planet::SourceID planet = planet::SourceID::Earth;
     std::string sources;
@@ -18,6 +20,8 @@ struct BakeOptions {
     int32_t tileSize = 256;
     bool headersOnly = false;
     int jobs = 0;  // 0: one per core
+    // The deepest level whose data blocks the seed cache file carries; below 0 no seed file is written.
+    int32_t seedLevels = -1;
 };
 
 struct BakeSummary {
@@ -29,11 +33,15 @@ struct BakeSummary {
     int64_t headerOnly = 0;
     double seconds = 0.0;
     std::string headersPath;
+    std::string seedPath;     // empty without a seed file
+    int64_t seedSectors = 0;  // data blocks in the seed file
+    int64_t seedBytes = 0;
     bool interrupted = false;
 };
 
 // Bakes one planet into a tile tree: every sector down to maxLod - 8, in parallel over the cores, with
-// progress on stderr, resumable from the tree's bake.state; then the headers file, which it verifies.
+// progress on stderr, resumable from the tree's bake.state; then the headers file, which it verifies, and
+// the seed cache file when asked for.
 class BakeJob {
 public:
     // Bumped whenever the tiles come out differently, so older states are not resumed.
@@ -54,6 +62,10 @@ public:
     static uint64_t Fingerprint(const BakeOptions& options);
 
 private:
+    // The headers file with the data blocks of the top levels, their tiles taken from the tree or baked
+    // into it.
+    void WriteSeed(const TileTree& tree, BakeSummary& summary) const;
+
     BakeOptions options;
 };
 

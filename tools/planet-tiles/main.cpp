@@ -17,7 +17,7 @@ const Command COMMANDS[] = {
     {"bake", tiles::RunBake,
      "bake --planet earth|moon|mars --out DIR [--sources DIR] [--max-lod 13] [--tile-size 256] "
      "[--headers-only]\n"
-     "       [--jobs N]"},
+     "       [--jobs N] [--seed-levels L]"},
     {"serve", tiles::RunServe,
      "serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n"
      "       [--max-per-client 512]"},

@@ -36,6 +36,10 @@ std::string TileTree::HeadersPath(const planet::PlanetTileSpec& spec) const {
     return (std::filesystem::path(root) / spec.Name() / (spec.Title() + ".cache")).string();
 }
 
+std::string TileTree::SeedPath(const planet::PlanetTileSpec& spec) const {
+    return (std::filesystem::path(root) / spec.Name() / (spec.Title() + ".seed.cache")).string();
+}
+
 std::string TileTree::StatePath(const planet::PlanetTileSpec& spec) const {
     return (std::filesystem::path(root) / spec.Name() / "bake.state").string();
 }

@@ -13,6 +13,7 @@ namespace tiles {
 // The folder the baker writes and the server serves, laid out exactly as the viewer requests it:
 //   <root>/<planet>/<layer>/side{S}_lod{L+8}_x{X}_y{Y}.raw.jpg   the tiles
 //   <root>/<planet>/<Planet>.cache                               the headers file
+//   <root>/<planet>/<Planet>.seed.cache                          the seed cache file (with the top levels)
 //   <root>/<planet>/bake.state                                   the baker's progress (not served)
 class TileTree {
 public:
@@ -27,6 +28,7 @@ public:
     std::string TilePath(const planet::PlanetTileSpec& spec, int32_t layer,
                          const planet::SectorKey& key) const;
     std::string HeadersPath(const planet::PlanetTileSpec& spec) const;
+    std::string SeedPath(const planet::PlanetTileSpec& spec) const;
     std::string StatePath(const planet::PlanetTileSpec& spec) const;
 
     // Encodes one baked layer as its JPEG file.
