@@ -9,18 +9,23 @@
 #include "data/m2_texture_loader.h"
 #include "engine/m2_model.h"
 #include "engine/m2_sector.h"
+#include "services/viewer_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/utc_clock.h"
 #include "platform/device/location_service.h"
 #include "platform/device/screen.h"
+#include "platform/gl/gl_lens_distortion.h"
 #include "platform/gl/gl_renderer.h"
+#include "platform/render/camera.h"
 #include "platform/host/device_hooks.h"
 #include "platform/host/headless_host.h"
 #include "platform/io/http_request.h"
 #include "platform/io/paths.h"
 #include "platform/render/shader.h"
 #include "platform/ui/button.h"
+#include "platform/xr/xr_general_settings.h"
+#include "platform/xr/xr_runtime.h"
 
 // The tests' synthetic source images, so the benchmark bakes the same kind of planet they do.
 #include "../tests/bake/synthetic_planet.h"
@@ -359,6 +364,87 @@ void BM_ViewerRender(benchmark::State& state) {
     Report(state, v, before);
 }
 BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stereo picture against the mono one over the same settled view, measured in turns within each
+// iteration: both eyes into the offscreen picture with one cull, then the lens pass. Goal: at most 2.1 times
+// the mono render on llvmpipe, and no allocation.
+void BM_ViewerRenderStereoOverMono(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    static platform::GlLensDistortion lens;
+    if (!lens.PrepareEyeTarget(WIDTH, HEIGHT)) {
+        state.SkipWithError("no offscreen eye picture");
+        return;
+    }
+    const platform::StereoLayout layout = platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT);
+    Clock::duration mono{};
+    Clock::duration stereo{};
+    int64_t stereoAllocations = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        v.renderer->RenderCameras(*v.engine);
+        glFinish();
+        mono += Clock::now() - start;
+        const int64_t before = allocations.load();
+        start = Clock::now();
+        v.renderer->SetTarget(lens.EyeTarget().Id(), WIDTH, HEIGHT);
+        v.renderer->RenderCamerasStereo(*v.engine, layout);
+        v.renderer->SetTarget(v.host->Framebuffer(), WIDTH, HEIGHT);
+        lens.Present(*v.renderer, layout);
+        glFinish();
+        stereo += Clock::now() - start;
+        stereoAllocations += allocations.load() - before;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["mono_ms"] = Seconds(mono) / n * 1e3;
+    state.counters["stereo_ms"] = Seconds(stereo) / n * 1e3;
+    state.counters["stereo_over_mono"] = Seconds(stereo) / Seconds(mono);
+    state.counters["stereo_allocs/frame"] = static_cast<double>(stereoAllocations) / n;
+    for (platform::Camera* camera : platform::Camera::All()) {
+        camera->ResetAspect();
+    }
+}
+BENCHMARK(BM_ViewerRenderStereoOverMono)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole VR frame: the XR subsystems running and VR mode on (head tracking, the popup's checks), the render
+// hook drawing both eyes through the lenses. Goal: no allocation in the steady frame.
+void BM_ViewerVrFrame(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    static platform::GlLensDistortion lens;
+    platform::XrManagerSettings& manager = *platform::XrGeneralSettings::Instance().Manager();
+    manager.InitializeLoader();
+    v.engine->RunFrame();
+    manager.StartSubsystems();
+    ViewerSettings::VrModeEnabled(true);
+    v.engine->SetRenderHook([&v](platform::Engine& e) {
+        lens.PrepareEyeTarget(WIDTH, HEIGHT);
+        const platform::StereoLayout layout = platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT);
+        v.renderer->SetTarget(lens.EyeTarget().Id(), WIDTH, HEIGHT);
+        v.renderer->RenderCamerasStereo(e, layout);
+        v.renderer->SetTarget(v.host->Framebuffer(), WIDTH, HEIGHT);
+        lens.Present(*v.renderer, layout);
+        glFinish();
+    });
+    // The switch to VR settles first: the head pose turns the view and sectors follow.
+    for (int i = 0; i < 60; ++i) {
+        v.engine->RunFrame();
+    }
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        v.engine->RunFrame();
+        v.host->Present();
+    }
+    Report(state, v, before);
+    manager.DeinitializeLoader();
+    ViewerSettings::VrModeEnabled(false);
+    v.InstallHooks();
+}
+BENCHMARK(BM_ViewerVrFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace planet
