@@ -1,10 +1,20 @@
 # One place for the flags every target of ours gets.
 option(PLANET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# Needs clang and its runtime (scripts/install-deps --fuzz): -DCMAKE_CXX_COMPILER=clang++ -DPLANET_FUZZ=ON.
+option(PLANET_FUZZ "Build the fuzz targets with libFuzzer and run each briefly in the suite" OFF)
 
 function(planet_configure target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Werror)
+    if(PLANET_FUZZ)
+        # Coverage for libFuzzer in every library the fuzz targets link, and AddressSanitizer to catch what
+        # a bad input does to memory.
+        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+        # clang's -Wconversion warns about more than gcc's, which the normal build holds to -Werror.
+        target_compile_options(${target} PRIVATE -Wno-error)
+        target_link_options(${target} PUBLIC -fsanitize=address)
+    endif()
     if(PLANET_SANITIZE)
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)

@@ -98,6 +98,8 @@ public:
     std::shared_ptr<platform::HttpRequest> req;
     std::shared_ptr<platform::AsyncOperation> ops;
     std::unordered_map<int64_t, SectorFileItem*> fitems;
+    // The record tree was found to end above the planet's deepest level (said once).
+    bool treeEndReported = false;
 
 private:
     void CloseStream();

@@ -11,6 +11,7 @@
 #include "engine/m2_view.h"
 #include "engine/material_refresh.h"
 #include "platform/core/errors.h"
+#include "platform/core/log.h"
 #include "platform/math/matrix.h"
 #include "platform/math/plane.h"
 #include "services/storage_failure.h"
@@ -49,7 +50,7 @@ bool M2Sector::Compare(const SectorKey& k, const M2MeshSource* mesh, const M2Tex
 }
 
 bool M2Sector::TexturesAllowed() const {
-    return textureSource != nullptr && textureSource->HasLod(key.lod);
+    return textureSource != nullptr && textureSource->HasLod(key.lod) && !beyondRecords;
 }
 
 M2Textures* M2Sector::AllocOwnTextures(bool onlyFromCache) {
@@ -94,6 +95,7 @@ void M2Sector::InitSector(int ichild_, const SectorKey& key_, M2Sector* parent_,
     parent = parent_;
     meshSource->CreateSectorCorners(corners, key.side, key.lod, key.lodx, key.lody);
     ClearHints();
+    beyondRecords = false;
     ReadRecord();
 }
 
@@ -109,6 +111,7 @@ void M2Sector::ReadRecord() {
     // A parent whose own record could not be read (a storage failure, already reported) has no slots to
     // follow; that is no gap in the file.
     if (parent != nullptr && owner.fptr == -1) {
+        beyondRecords = parent->beyondRecords;
         return;
     }
     if (ichild < 0 || static_cast<size_t>(ichild) >= owner.childsfptr.size()) {
@@ -119,9 +122,18 @@ void M2Sector::ReadRecord() {
         if (slot != -1) {
             fileCache->ReadHeader(slot, fileCacheItem, textureSource->sourceName);
         } else {
+            // The tree stops here though the planet's levels go on: the sector is drawn with its parent's
+            // set. Said once per file.
             fileCacheItem.Clear(*fileCache);
             SetLabel();
-            fileCache->AppendHeader(fileCacheItem);
+            beyondRecords = true;
+            if (!fileCache->treeEndReported) {
+                fileCache->treeEndReported = true;
+                platform::Log::Error("cache file " + fileCache->pathCache + " has no record for " +
+                                     fileCacheItem.name +
+                                     ": its levels end above the planet's; deeper sectors "
+                                     "are drawn with their parent's textures");
+            }
         }
     } catch (const platform::StorageError& e) {
         ReportStorageFailure(e);
@@ -327,7 +339,7 @@ void M2Sector::UpdateTextures() {
             hintCovered = true;
         } else if (TexturesAllowed()) {
             // While the children can own sets, a split sector only takes its set back from the history.
-            textures = AllocOwnTextures(textureSource->HasLod(key.lod + 1));
+            textures = AllocOwnTextures(children[0]->TexturesAllowed());
             hintCovered = textures != nullptr;
         }
         return;

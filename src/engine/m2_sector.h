@@ -51,6 +51,9 @@ public:
     // c0, c1, c2, c3: all four null (a leaf) or all four set. Child i of (side, lod, x, y) is
     // (side, lod + 1, 2x + i % 2, 2y + i / 2).
     std::array<M2Sector*, 4> children{};
+    // The file's record tree ends above it (the planet's levels go deeper than the file): it owns no set and
+    // is drawn with an ancestor's.
+    bool beyondRecords = false;
     // Its header record in the cache file, kept for the sector's whole life.
     SectorFileItem fileCacheItem{4};
     // Corner points on the unit sphere, model space.

@@ -295,17 +295,36 @@ TEST_F(SectorTest, SplitMakesTheFourChildrenWithTheirRecords) {
         platform::InternalError);
 }
 
-TEST_F(SectorTest, AGapInTheRecordTreeIsAnInternalError) {
-    // Records only for lod 0 and 1, while texture sets exist down to lod 2.
-    TestSources& planet = Planet(2, HEADER_ONLY, 10);
+TEST_F(SectorTest, WhereTheRecordTreeEndsAboveThePlanetsLevelsTheParentsSetIsUsed) {
+    // Records only for lod 0 and 1, while texture sets exist down to lod 3.
+    TestSources& planet = Planet(2, HEADER_ONLY, 11);
+    tree_testing::LogCapture log;
     M2Sector* root = planet.Root(0);
     root->SplitSector();
-    try {
-        root->children[0]->SplitSector();
-        FAIL() << "a missing record was accepted";
-    } catch (const platform::InternalError& e) {
-        EXPECT_STREQ(e.what(), "AppendHeader should not be called");
-    }
+    M2Sector* parent = root->children[0];
+    ASSERT_NO_THROW(parent->SplitSector());
+    ASSERT_NO_THROW(root->children[3]->SplitSector());
+    M2Sector* leaf = parent->children[1];
+    ASSERT_NO_THROW(leaf->SplitSector());
+    tree_testing::Walk(parent, [&](M2Sector& s) {
+        if (&s != parent) {
+            EXPECT_TRUE(s.beyondRecords) << s.fileCacheItem.name;
+            EXPECT_EQ(s.fileCacheItem.fptr, -1);
+        }
+    });
+    EXPECT_FALSE(parent->beyondRecords);
+    ASSERT_EQ(log.Count("has no record for side0_lod2_x0_y0"), 1);
+    EXPECT_EQ(log.Count("has no record"), 1) << "said once per file";
+
+    // The textures pass gives the deepest sector with a record its own set, and none below it.
+    root->UpdateTextures();
+    EXPECT_NE(parent->textures, nullptr);
+    tree_testing::Walk(parent, [&](M2Sector& s) {
+        if (&s != parent) {
+            EXPECT_EQ(s.textures, nullptr);
+            EXPECT_EQ(tree_testing::UsedSet(s), parent->textures);
+        }
+    });
 }
 
 TEST_F(SectorTest, ASplitThatFailsOnALaterChildLeavesALeafAndLeaksNoSector) {
