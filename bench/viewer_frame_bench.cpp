@@ -378,7 +378,8 @@ void BM_ViewerRenderStereoOverMono(benchmark::State& state) {
         state.SkipWithError("no offscreen eye picture");
         return;
     }
-    const platform::StereoLayout layout = platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT);
+    const platform::StereoLayout layout =
+        platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT, platform::XrRuntime::WorldScale());
     Clock::duration mono{};
     Clock::duration stereo{};
     int64_t stereoAllocations = 0;
@@ -423,7 +424,8 @@ void BM_ViewerVrFrame(benchmark::State& state) {
     ViewerSettings::VrModeEnabled(true);
     v.engine->SetRenderHook([&v](platform::Engine& e) {
         lens.PrepareEyeTarget(WIDTH, HEIGHT);
-        const platform::StereoLayout layout = platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT);
+        const platform::StereoLayout layout =
+            platform::XrRuntime::Parameters().Layout(WIDTH, HEIGHT, platform::XrRuntime::WorldScale());
         v.renderer->SetTarget(lens.EyeTarget().Id(), WIDTH, HEIGHT);
         v.renderer->RenderCamerasStereo(e, layout);
         v.renderer->SetTarget(v.host->Framebuffer(), WIDTH, HEIGHT);

@@ -22,12 +22,16 @@
 #include "platform/render/shader.h"
 #include "platform/render/text_mesh.h"
 #include "platform/xr/head_tracking.h"
+#include "platform/xr/xr_runtime.h"
 #include "services/network_monitor.h"
 #include "services/scene_names.h"
 
 namespace planet {
 
 namespace {
+
+// Planet radii per metre of the viewer's eye distance in VR.
+constexpr float VR_WORLD_UNITS_PER_METRE = 0.025f;
 
 void ApplyConfig(M2Model& model, const PlanetConfig& c) {
     model.headersFilename = c.headersFilename;
@@ -153,6 +157,9 @@ void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options)
     camera.SetFarClipPlane(20.0f);
     // Off until VR mode: then the head pose orients the camera.
     cameraObject.AddComponent<platform::HeadTracking>();
+    // At the planet's true scale the eyes would see one flat picture; the viewer's eye distance is stretched
+    // to about 10 km, a thirtieth of the distance to the ground at 280 km, so the relief stands out.
+    platform::XrRuntime::SetWorldScale(VR_WORLD_UNITS_PER_METRE);
     cameraObject.AddComponent<CameraMovement>();
 
     if (!options.modelName.empty()) {

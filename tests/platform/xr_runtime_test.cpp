@@ -184,6 +184,18 @@ TEST(XrRuntime, HeadPoseFollowsTheGyroscopeWhileRunning) {
     EXPECT_FALSE(XrRuntime::CenterEyeRotation(head));
 }
 
+TEST(XrRuntime, WorldScaleTakesOnlyPositiveValues) {
+    XrReset reset;
+    EXPECT_FLOAT_EQ(XrRuntime::WorldScale(), 1.0f);
+    XrRuntime::SetWorldScale(0.025f);
+    for (const float bad : {0.0f, -1.0f, std::nanf("")}) {
+        XrRuntime::SetWorldScale(bad);
+        EXPECT_FLOAT_EQ(XrRuntime::WorldScale(), 0.025f) << bad;
+    }
+    XrRuntime::ResetParameters();
+    EXPECT_FLOAT_EQ(XrRuntime::WorldScale(), 1.0f);
+}
+
 TEST(ViewerParameters, ProfileFieldsAreReadAndAbsentOnesKeepTheBuiltInValues) {
     ViewerParameters p;
     ASSERT_EQ(ViewerParameters::Parse(R"({"screenToLensDistance": 0.039, "interLensDistance": 0.06,

@@ -129,7 +129,8 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
     engine.SetRenderHook([&renderer, &lens, &surface](Engine& e) {
         // While the XR subsystems run, the eyes go offscreen and reach the screen through the lenses.
         if (XrRuntime::IsRunning() && lens.PrepareEyeTarget(surface.Width(), surface.Height())) {
-            const StereoLayout layout = XrRuntime::Parameters().Layout(surface.Width(), surface.Height());
+            const StereoLayout layout =
+                XrRuntime::Parameters().Layout(surface.Width(), surface.Height(), XrRuntime::WorldScale());
             renderer->SetTarget(lens.EyeTarget().Id(), surface.Width(), surface.Height());
             renderer->RenderCamerasStereo(e, layout);
             renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());

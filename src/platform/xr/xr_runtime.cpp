@@ -6,6 +6,7 @@
 #include "platform/math/rotation.h"
 #include "platform/xr/xr_general_settings.h"
 
+#include <cmath>
 #include <optional>
 
 namespace platform {
@@ -16,6 +17,7 @@ struct Optics {
     std::string path;
     ViewerParameters current;
     std::optional<ViewerParameters> scanned;
+    float worldScale = 1.0f;
 };
 
 Optics& State() {
@@ -105,6 +107,16 @@ void XrRuntime::ReloadParameters() {
         o.scanned.reset();
         Log::Info("XR: new viewer parameters in use");
     }
+}
+
+void XrRuntime::SetWorldScale(float unitsPerMetre) {
+    if (unitsPerMetre > 0.0f && std::isfinite(unitsPerMetre)) {
+        State().worldScale = unitsPerMetre;
+    }
+}
+
+float XrRuntime::WorldScale() {
+    return State().worldScale;
 }
 
 void XrRuntime::ResetParameters() {

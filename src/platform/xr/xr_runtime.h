@@ -34,7 +34,10 @@ public:
     static bool HasNewParameters();
     // Takes the scanned optics into use.
     static void ReloadParameters();
-    // Back to the built-in viewer, no profile file, nothing waiting.
+    // World units per metre of eye distance: the scene's scale, 1 unless the application sets another.
+    static void SetWorldScale(float unitsPerMetre);
+    static float WorldScale();
+    // Back to the built-in viewer, no profile file, nothing waiting, scale 1.
     static void ResetParameters();
 };
 
