@@ -57,8 +57,11 @@ int RunServe(int argc, char** argv) {
         TileServer server(options);
         StopSignal stop([&server] { server.Stop(); });
         const int bound = server.Bind();
-        std::printf("planet-tiles serve: listening on http://%s:%d/ (root %s%s%s)\n", options.host.c_str(),
-                    bound, options.root.c_str(), options.sources.empty() ? "" : ", missing tiles from ",
+        // An IPv6 address goes in brackets in a URL.
+        const std::string host =
+            options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+        std::printf("planet-tiles serve: listening on http://%s:%d/ (root %s%s%s)\n", host.c_str(), bound,
+                    options.root.c_str(), options.sources.empty() ? "" : ", missing tiles from ",
                     options.sources.c_str());
         std::fflush(stdout);
         server.Run();
