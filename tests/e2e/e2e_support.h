@@ -113,6 +113,22 @@ public:
         return code;
     }
 
+    // Ends the program at once (SIGKILL), as a crash or a killed app would; true when it was still running.
+    bool Kill() {
+        if (pid <= 0) {
+            return false;
+        }
+        int status = 0;
+        const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+        if (running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        pid = -1;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return running;
+    }
+
     std::string Log() const { return ReadText(logPath); }
 
 private:

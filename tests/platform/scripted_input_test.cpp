@@ -187,6 +187,7 @@ TEST_F(ScriptedInputTest, BadScriptsNameTheFileEventAndProblem) {
     };
     const Case cases[] = {
         {"{\"events\":[", "bad.json: not valid JSON"},
+        {R"({"events":[{"frame":1,"wheel":3e640}]})", "bad.json: not valid JSON"},
         {"[]", "bad.json: the top level must be an object"},
         {R"({"evnts":[]})", "unknown top-level field \"evnts\""},
         {R"({"screen":[0,720],"events":[]})", "\"screen\" must be [width, height]"},

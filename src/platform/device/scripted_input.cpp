@@ -544,7 +544,8 @@ void ScriptedInput::Parse(std::string_view text, const std::string& sourceName) 
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for a double is an out_of_range error of the parser.
         throw ScriptedInputError(sourceName + ": not valid JSON: " + e.what());
     }
     if (!root.is_object()) {
