@@ -351,3 +351,63 @@ TEST(SectorTileBaker, DeepLevelsAddDetailOnlyWhereTheSourceVaries) {
 
 }  // namespace
 }  // namespace planet
+
+namespace planet {
+namespace {
+
+// A relief of smooth waves along longitude, ten source columns long, on land.
+testing::SourceFunctions WavePlanet(int width) {
+    testing::SourceFunctions f = SmoothPlanet();
+    f.height = [width](double, double lon) {
+        const double wave = 2.0 * std::numbers::pi * lon / 360.0 * (width / 10.0);
+        return static_cast<uint8_t>(std::lround(128.0 + 120.0 * std::cos(wave)));
+    };
+    f.water = [](double, double) { return uint8_t{0}; };
+    return f;
+}
+
+// Magnified far below the source's resolution, the slopes of a smooth relief change smoothly: the normal
+// map's second differences along a row are no larger at the source's pixel centres (where a bilinear height
+// bends) than between them.
+TEST(SectorTileBaker, SmoothReliefShowsNoSourcePixelGrid) {
+    constexpr int WIDTH = 1024;
+    constexpr int SIZE = 64;
+    const SyntheticRasters r = MakeRasters(WavePlanet(WIDTH), WIDTH, WIDTH / 2);
+    const PlanetSources sources = MakeSources(r);
+    // Without added detail only the interpolation shapes the slopes.
+    const SectorTileBaker baker(sources, SIZE, SectorTileBaker::AddedDetail::Off);
+    // Side 2 is centred on latitude 0, longitude 0; this sector spans about 3.6 degrees east of it, some
+    // ten source columns at about six texels each.
+    const SectorKey key{2, 5, 16, 15};
+    SectorTiles tiles;
+    baker.Bake(key, ALL, tiles);
+    double atCentres = 0.0;
+    double between = 0.0;
+    int nAt = 0;
+    int nBetween = 0;
+    const auto column = [&](int s, int t) {
+        const glm::dvec2 p = SectorTileBaker::TexelFacePoint(key, SIZE, s, t);
+        double lat = 0;
+        double lon = 0;
+        SectorTileBaker::ToLatLon(SectorTileBaker::Direction(2, p.x, p.y), lat, lon);
+        return (lon * DEG + 180.0) / 360.0 * WIDTH - 0.5;
+    };
+    for (int t = 8; t < SIZE - 8; t += 4) {
+        for (int s = 1; s + 1 < SIZE; ++s) {
+            const int d2 = Texel(tiles, 1, s + 1, t) - 2 * Texel(tiles, 1, s, t) + Texel(tiles, 1, s - 1, t);
+            const bool bend = std::floor(column(s - 1, t)) != std::floor(column(s + 1, t));
+            (bend ? atCentres : between) += std::abs(d2);
+            (bend ? nAt : nBetween) += 1;
+        }
+    }
+    ASSERT_GT(nAt, 20);
+    ASSERT_GT(nBetween, 200);
+    atCentres /= nAt;
+    between /= nBetween;
+    // A bilinear height gives about 7.7 at the centres and 4.3 elsewhere; a cubic one about 1 everywhere.
+    EXPECT_LT(atCentres, 1.2 * between + 0.5) << atCentres << " at the centres, " << between << " between";
+    EXPECT_LT(std::max(atCentres, between), 2.5) << atCentres << " at the centres, " << between << " between";
+}
+
+}  // namespace
+}  // namespace planet

@@ -375,11 +375,60 @@ void EquirectImage::Bilinear(const Level& l, double x, double y, float scale, fl
     }
 }
 
-void EquirectImage::SampleLevel(int level, double x, double y, float* out) const {
-    Bilinear(levels[static_cast<size_t>(level)], x, y, 1.0f / 255.0f, out);
+void EquirectImage::Bicubic(const Level& l, double x, double y, float scale, float* out) const {
+    const double fx0 = std::floor(x);
+    const double fy0 = std::floor(y);
+    const auto weights = [](float t, float* w) {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        w[0] = 0.5f * (-t3 + 2.0f * t2 - t);
+        w[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
+        w[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+        w[3] = 0.5f * (t3 - t2);
+    };
+    float wx[4];
+    float wy[4];
+    weights(static_cast<float>(x - fx0), wx);
+    weights(static_cast<float>(y - fy0), wy);
+    const int64_t w = l.width;
+    const auto c = static_cast<size_t>(channels);
+    size_t columns[4];
+    for (int i = 0; i < 4; ++i) {
+        int64_t ix = (static_cast<int64_t>(fx0) - 1 + i) % w;
+        if (ix < 0) {
+            ix += w;
+        }
+        columns[i] = static_cast<size_t>(ix) * c;
+    }
+    float acc[3] = {0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < 4; ++j) {
+        const int64_t iy = std::clamp<int64_t>(static_cast<int64_t>(fy0) - 1 + j, 0, l.height - 1);
+        const uint8_t* row = l.pixels.data() + static_cast<size_t>(iy * w) * c;
+        for (size_t k = 0; k < c; ++k) {
+            float across = 0.0f;
+            for (int i = 0; i < 4; ++i) {
+                across += wx[i] * static_cast<float>(row[columns[i] + k]);
+            }
+            acc[k] += wy[j] * across;
+        }
+    }
+    for (size_t k = 0; k < c; ++k) {
+        out[k] = acc[k] * scale;
+    }
 }
 
-double EquirectImage::Sample(double lat, double lon, double sigma, float* out) const {
+void EquirectImage::SampleLevel(int level, double x, double y, float* out,
+                                Interpolation interpolation) const {
+    const Level& l = levels[static_cast<size_t>(level)];
+    if (interpolation == Interpolation::Cubic) {
+        Bicubic(l, x, y, 1.0f / 255.0f, out);
+    } else {
+        Bilinear(l, x, y, 1.0f / 255.0f, out);
+    }
+}
+
+double EquirectImage::Sample(double lat, double lon, double sigma, float* out,
+                             Interpolation interpolation) const {
     const double width = Width();
     const double rowsPerRadian = Height() / std::numbers::pi;
     const double columnsPerRadian = width / (2.0 * std::numbers::pi);
@@ -410,12 +459,12 @@ double EquirectImage::Sample(double lat, double lon, double sigma, float* out) c
     const double scale1 = static_cast<double>(levels[static_cast<size_t>(k1)].width) / width;
     for (int i = 0; i < taps; ++i) {
         const double offset = ((i + 0.5) / taps - 0.5) * sx;
-        SampleLevel(k0, x0 + offset * scale0, y0, tap);
+        SampleLevel(k0, x0 + offset * scale0, y0, tap, interpolation);
         for (int k = 0; k < channels; ++k) {
             acc0[k] += tap[k];
         }
         if (t > 0.0f) {
-            SampleLevel(k1, x1 + offset * scale1, y1, tap);
+            SampleLevel(k1, x1 + offset * scale1, y1, tap, interpolation);
             for (int k = 0; k < channels; ++k) {
                 acc1[k] += tap[k];
             }
@@ -428,11 +477,19 @@ double EquirectImage::Sample(double lat, double lon, double sigma, float* out) c
     return lambda;
 }
 
-void EquirectImage::LocalContrast(double lat, double lon, float* out) const {
+void EquirectImage::LocalContrast(double lat, double lon, float* out, Interpolation interpolation) const {
     double x = 0;
     double y = 0;
     ToPixel(0, lat, lon, x, y);
-    Bilinear(contrast, x, y, 0.5f / 255.0f, out);
+    if (interpolation == Interpolation::Cubic) {
+        // A cubic may undershoot a flat neighbourhood's zero.
+        Bicubic(contrast, x, y, 0.5f / 255.0f, out);
+        for (int k = 0; k < channels; ++k) {
+            out[k] = std::max(out[k], 0.0f);
+        }
+    } else {
+        Bilinear(contrast, x, y, 0.5f / 255.0f, out);
+    }
 }
 
 }  // namespace planet

@@ -23,6 +23,12 @@ enum class SourceChannels {
     Coverage,   // one channel: grey value times alpha (opaque where the file has no alpha)
 };
 
+// How a mip level is read between its pixel centres.
+enum class Interpolation {
+    Linear,  // bilinear: continuous values, slopes that jump at every pixel centre
+    Cubic,   // bicubic (Catmull-Rom): continuous slopes too, for heights whose slopes become relief
+};
+
 // An equirectangular source image (column 0 at longitude -180, row 0 at latitude +90) with a box-filtered
 // mip pyramid, loaded once and then read from any number of threads. Samples are filtered over a round
 // footprint on the sphere, so a texel sees the same area of the planet wherever it lies on the image.
@@ -52,19 +58,23 @@ public:
     // Angular size of one source row, in radians.
     double RowAngle() const;
 
-    // Bilinear sample of one mip level at continuous pixel coordinates of that level (pixel centres at
-    // +0.5), wrapping in longitude and clamping in latitude; values 0..1 into out[0..channels).
-    void SampleLevel(int level, double x, double y, float* out) const;
+    // Sample of one mip level at continuous pixel coordinates of that level (pixel centres at +0.5),
+    // wrapping in longitude and clamping in latitude; values 0..1 into out[0..channels) (a cubic may
+    // overshoot them a little next to a steep step).
+    void SampleLevel(int level, double x, double y, float* out,
+                     Interpolation interpolation = Interpolation::Linear) const;
 
     // The image over a round footprint of radius `sigma` radians around (lat, lon) in radians, trilinear
     // between mip levels. Returns the footprint's size in source rows as a mip level: below 0 the footprint
     // is smaller than a source pixel.
-    double Sample(double lat, double lon, double sigma, float* out) const;
+    double Sample(double lat, double lon, double sigma, float* out,
+                  Interpolation interpolation = Interpolation::Linear) const;
 
     // How much the image varies around (lat, lon) at its own resolution: per channel, half the spread of the
     // 3x3 pixels around each pixel, interpolated bilinearly (so it is continuous, and 0 where the image is
     // flat).
-    void LocalContrast(double lat, double lon, float* out) const;
+    void LocalContrast(double lat, double lon, float* out,
+                       Interpolation interpolation = Interpolation::Linear) const;
 
     // Per channel, bounds (0..1) of every value that Sample and LocalContrast can return for a point in
     // `box` with a footprint of at most `sigmaMax`: the least and greatest source pixel their filters can
@@ -87,6 +97,8 @@ private:
     // Bilinear sample of `l` at continuous pixel coordinates, wrapping in longitude and clamping in latitude;
     // each byte value times `scale` into out[0..channels).
     void Bilinear(const Level& l, double x, double y, float scale, float* out) const;
+    // The same with Catmull-Rom weights over the 4x4 pixels around the point.
+    void Bicubic(const Level& l, double x, double y, float scale, float* out) const;
     // Continuous pixel coordinates of (lat, lon) at a level.
     void ToPixel(int level, double lat, double lon, double& x, double& y) const;
 

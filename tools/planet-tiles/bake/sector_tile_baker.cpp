@@ -37,8 +37,8 @@ std::once_flag noiseInit;
 
 }  // namespace
 
-SectorTileBaker::SectorTileBaker(const PlanetSources& sources_, int tileSize_)
-    : sources(sources_), tileSize(tileSize_) {
+SectorTileBaker::SectorTileBaker(const PlanetSources& sources_, int tileSize_, AddedDetail detail)
+    : sources(sources_), tileSize(tileSize_), detailGain(detail == AddedDetail::On ? 1.0f : 0.0f) {
     if (tileSize < 2) {
         throw std::invalid_argument("tile size must be at least 2");
     }
@@ -162,7 +162,7 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
             const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
             if (lambda < 0.0) {
-                const float detail = Detail(texel.dir, lambda, rowAngle, noiseOffset);
+                const float detail = detailGain * Detail(texel.dir, lambda, rowAngle, noiseOffset);
                 image.LocalContrast(texel.lat, texel.lon, contrast);
                 for (int k = 0; k < c; ++k) {
                     value[k] += contrast[k] * detail;
@@ -184,10 +184,13 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
     float contrast[3];
     for (size_t i = 0; i < out.grid.size(); ++i) {
         const SectorTiles::Texel& texel = out.grid[i];
-        const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+        // Slopes are taken from a height with continuous slopes: a bilinear one would draw the source's
+        // pixel grid into the relief.
+        const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value, Interpolation::Cubic);
         if (lambda < 0.0) {
-            image.LocalContrast(texel.lat, texel.lon, contrast);
-            value[0] += HEIGHT_DETAIL * contrast[0] * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
+            image.LocalContrast(texel.lat, texel.lon, contrast, Interpolation::Cubic);
+            value[0] += HEIGHT_DETAIL * contrast[0] * detailGain *
+                        Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
         }
         out.heights[i] = value[0];
     }
@@ -238,7 +241,7 @@ void SectorTileBaker::BakeSpec(SectorTiles& out) const {
             if (lambda < 0.0) {
                 // Below the mask's resolution the coast sharpens, along a line that noise makes ragged.
                 image.LocalContrast(texel.lat, texel.lon, contrast);
-                const float detail = Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_WATER);
+                const float detail = detailGain * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_WATER);
                 const auto sharpness = static_cast<float>(std::min(std::exp2(-lambda), MAX_COAST_SHARPNESS));
                 water = (water - 0.5f + contrast[0] * detail) * sharpness + 0.5f;
             }

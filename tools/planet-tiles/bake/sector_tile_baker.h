@@ -64,7 +64,11 @@ public:
     // local contrast is at most half the spread and the noise octaves sum to less than 1.2.
     static constexpr double DETAIL_REACH = 0.6;
 
-    SectorTileBaker(const PlanetSources& sources, int tileSize);
+    // Whether deterministic detail is added below the sources' resolution (off: plain interpolation, to
+    // judge the interpolation itself or a picture's real detail).
+    enum class AddedDetail { On, Off };
+
+    SectorTileBaker(const PlanetSources& sources, int tileSize, AddedDetail detail = AddedDetail::On);
 
     int TileSize() const { return tileSize; }
     const PlanetSources& Sources() const { return sources; }
@@ -110,6 +114,7 @@ private:
 
     const PlanetSources& sources;
     int tileSize;
+    float detailGain = 1.0f;  // 0 without added detail
 };
 
 }  // namespace planet
