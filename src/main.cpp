@@ -1,10 +1,14 @@
 #include "app/app_options.h"
+#include "app/planet_scene.h"
 #include "app/scenes.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "platform/io/files.h"
+#include "platform/io/paths.h"
 #include "services/scene_names.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,20 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(platform::CommandLineUsage("planetview", appOptions).c_str(), stdout);
         return 0;
+    }
+    // The planets file is read when the planet scene loads, long after the start: checked now, an unusable
+    // one (or a missing assets folder) ends the program as a bad argument does.
+    if (!options.assetsDir.empty()) {
+        platform::Paths::SetAssetsPath(options.assetsDir);
+    }
+    try {
+        if (!platform::Files::DirectoryExists(platform::Paths::AssetsPath())) {
+            throw std::runtime_error("no assets folder " + platform::Paths::AssetsPath());
+        }
+        planet::LoadPlanetsFile(app.planetScene);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "planetview: %s\n", e.what());
+        return 2;
     }
     planet::RegisterScenes(app.startup, app.planetScene);
     return platform::RunHost(options, std::string(planet::SceneNames::StartupScene));

@@ -89,12 +89,22 @@ std::string ModelNameOf(const std::string& planet) {
     return info != nullptr ? std::string(info->ModelName) : std::string();
 }
 
-void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options) {
+std::map<std::string, PlanetConfig> LoadPlanetsFile(const PlanetSceneOptions& options) {
     const std::string configPath =
         options.configPath.empty() ? platform::Files::Combine(platform::Paths::AssetsPath(), "planets.json")
                                    : options.configPath;
     const std::string server = options.server.empty() ? PlanetConfigFile::DEFAULT_SERVER : options.server;
-    const std::map<std::string, PlanetConfig> configs = PlanetConfigFile::Load(configPath, server);
+    std::map<std::string, PlanetConfig> configs = PlanetConfigFile::Load(configPath, server);
+    for (const PlanetInfo& look : PlanetTable::All()) {
+        if (configs.find(std::string(look.ModelName)) == configs.end()) {
+            throw PlanetConfigError(configPath + ": no entry for \"" + std::string(look.ModelName) + "\"");
+        }
+    }
+    return configs;
+}
+
+void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options) {
+    const std::map<std::string, PlanetConfig> configs = LoadPlanetsFile(options);
 
     scene.CreateObject("NetworkMonitor").AddComponent<NetworkMonitor>();
     platform::SceneObject& location = scene.CreateObject("LocationService");
@@ -109,9 +119,6 @@ void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options)
     for (const PlanetInfo& look : PlanetTable::All()) {
         const std::string modelName(look.ModelName);
         const auto config = configs.find(modelName);
-        if (config == configs.end()) {
-            throw PlanetConfigError(configPath + ": no entry for \"" + modelName + "\"");
-        }
         platform::SceneObject& object = scene.CreateObject(modelName, &root);
         object.SetActive(options.modelName == modelName);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/planet_config.h"
+
+#include <map>
 #include <string>
 
 namespace platform {
@@ -21,6 +24,10 @@ struct PlanetSceneOptions {
 // three planet models under it, the place markers turning with it, the camera, the device location and a
 // Sun per planet. Throws PlanetConfigError / StorageError when the planets file is unusable.
 void BuildPlanetScene(platform::Scene& scene, const PlanetSceneOptions& options);
+
+// The planets file the scene will read, with an entry for every planet model; throws as BuildPlanetScene.
+// The program checks it before it starts, so that an unusable file ends it with exit code 2.
+std::map<std::string, PlanetConfig> LoadPlanetsFile(const PlanetSceneOptions& options);
 
 // "Earth", "earth" or "Model2_Earth" -> "Model2_Earth"; empty for an unknown name.
 std::string ModelNameOf(const std::string& planet);

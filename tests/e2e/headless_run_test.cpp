@@ -42,6 +42,35 @@ TEST_F(HeadlessRun, BadArgumentsAndInputExitTwo) {
     EXPECT_NE(ReadText(dir / "planetview.log").find("bad.json"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, AnUnusablePlanetsFileOrAssetsFolderExitsTwoBeforeTheStart) {
+    std::ofstream(dir / "shape.json") << R"(["Model2_Earth"])";
+    std::ofstream(dir / "types.json") << R"({"Model2_Earth": {"maxLod": "deep"}})";
+    std::ofstream(dir / "partial.json") << ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json")
+                                               .replace(0, 1, "{\"Unknown\": 1, ");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--config " + (dir / "shape.json").string(), "shape.json"},
+        {"--config " + (dir / "types.json").string(), "types.json"},
+        {"--config " + (dir / "partial.json").string(), "partial.json"},
+        {"--config " + (dir / "missing.json").string(), "missing.json"},
+        {"--assets " + (dir / "no-assets").string(), "no assets folder " + (dir / "no-assets").string()},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(planet::e2e_testing::RunCommand(planet::e2e_testing::PLANETVIEW +
+                                                      " --headless --frames 5 --data-dir " + dir.string() +
+                                                      " " + c.args,
+                                                  &out),
+                  2)
+            << c.args << "\n"
+            << out;
+        EXPECT_TRUE(out.starts_with("planetview: ") && out.find(c.message) != std::string::npos) << out;
+    }
+}
+
 TEST_F(HeadlessRun, TheCommandLineRefusesWhatNoTableKnowsAndListsEverythingOnHelp) {
     struct Case {
         std::string args;
