@@ -285,9 +285,10 @@ bool Ready(benchmark::State& state, Viewer& v) {
     return true;
 }
 
-void Report(benchmark::State& state, Viewer& v, int64_t allocationsBefore) {
+// `frameAllocations` is counted right after the timed loop: filling the counters allocates too.
+void Report(benchmark::State& state, Viewer& v, int64_t frameAllocations) {
     const auto n = static_cast<double>(state.iterations());
-    state.counters["allocs/frame"] = static_cast<double>(allocations.load() - allocationsBefore) / n;
+    state.counters["allocs/frame"] = static_cast<double>(frameAllocations) / n;
     state.counters["draws"] = v.renderer->LastFrame().DrawCalls;
     TreeCount count;
     if (platform::SceneObject* earth = v.engine->Find("Model2_Earth")) {
@@ -322,6 +323,7 @@ void BM_ViewerFrame(benchmark::State& state) {
         step += stepped - start;
         present += Clock::now() - stepped;
     }
+    const int64_t frameAllocations = allocations.load() - before;
     const auto n = static_cast<double>(state.iterations());
     const double render = Seconds(v.renderTime) / n * 1e3;
     const double overlay = Seconds(v.overlayTime) / n * 1e3;
@@ -329,7 +331,7 @@ void BM_ViewerFrame(benchmark::State& state) {
     state.counters["overlay_ms"] = overlay;
     state.counters["cpu_ms"] = Seconds(step) / n * 1e3 - render - overlay;
     state.counters["present_ms"] = Seconds(present) / n * 1e3;
-    Report(state, v, before);
+    Report(state, v, frameAllocations);
 }
 BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -345,8 +347,9 @@ void BM_ViewerEngineStep(benchmark::State& state) {
     for (auto _ : state) {
         v.engine->RunFrame();
     }
+    const int64_t frameAllocations = allocations.load() - before;
     v.InstallHooks();
-    Report(state, v, before);
+    Report(state, v, frameAllocations);
 }
 BENCHMARK(BM_ViewerEngineStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -361,7 +364,7 @@ void BM_ViewerRender(benchmark::State& state) {
         v.renderer->RenderCameras(*v.engine);
         glFinish();
     }
-    Report(state, v, before);
+    Report(state, v, allocations.load() - before);
 }
 BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
