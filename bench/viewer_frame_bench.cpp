@@ -444,12 +444,96 @@ void BM_ViewerVrFrame(benchmark::State& state) {
         v.engine->RunFrame();
         v.host->Present();
     }
-    Report(state, v, before);
+    Report(state, v, allocations.load() - before);
     manager.DeinitializeLoader();
     ViewerSettings::VrModeEnabled(false);
     v.InstallHooks();
 }
 BENCHMARK(BM_ViewerVrFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The renderer's floor at the same size: a clear and one full-screen quad sampling a mipmapped 256x256
+// texture, finished on the GPU. The viewer's render time reads as a multiple of this.
+struct FloorQuad {
+    GLuint program = 0;
+    GLuint vao = 0;
+    GLuint texture = 0;
+
+    FloorQuad() {
+        const char* vertex =
+            "#version 330 core\n"
+            "out vec2 uv;\n"
+            "void main() {\n"
+            "    vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1);\n"
+            "    uv = p;\n"
+            "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+            "}\n";
+        const char* fragment =
+            "#version 330 core\n"
+            "in vec2 uv;\n"
+            "uniform sampler2D tex;\n"
+            "out vec4 colour;\n"
+            "void main() { colour = texture(tex, uv * 4.0); }\n";
+        program = glCreateProgram();
+        for (const auto& [type, text] :
+             {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+            const GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program);
+        glGenVertexArrays(1, &vao);
+        std::vector<uint8_t> pixels(static_cast<size_t>(TILE) * TILE * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+        }
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TILE, TILE, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    FloorQuad(const FloorQuad&) = delete;
+    FloorQuad& operator=(const FloorQuad&) = delete;
+    ~FloorQuad() {
+        glDeleteTextures(1, &texture);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+
+    void Draw(unsigned framebuffer) const {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(glGetUniformLocation(program, "tex"), 0);
+        glBindVertexArray(vao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+};
+
+void BM_RenderFloor(benchmark::State& state) {
+    Viewer& v = Shared();
+    if (!Ready(state, v)) {
+        return;
+    }
+    const FloorQuad quad;
+    for (auto _ : state) {
+        quad.Draw(v.host->Framebuffer());
+        glFinish();
+    }
+}
+BENCHMARK(BM_RenderFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace planet
