@@ -251,7 +251,7 @@ TEST(TextureSource, CreationWaitsForDataAndForTheBudget) {
     EXPECT_TRUE(planet.source.CreateSectorTexture(t));
     EXPECT_EQ(M2TextureSource::createCounter, M2TextureSource::maxCreatePerFrame + 4);
     EXPECT_TRUE(t.changed);
-    EXPECT_EQ(t.mainTexture()->Format(), TextureFormat::RGB24);
+    EXPECT_EQ(t.mainTexture()->Format(), TextureFormat::RGBA32);
     EXPECT_EQ(Color32(t.mainTexture()->GetPixel(2, 2)).r, 200);
 
     // With the cache file closed nothing can be read, so nothing is handed out.

@@ -81,9 +81,9 @@ TEST(Texture2D, LoadImageTakesSizeFormatAndColour) {
     ASSERT_TRUE(texture.LoadImage(SolidJpeg(24, 16, colour)));
     EXPECT_EQ(texture.Width(), 24);
     EXPECT_EQ(texture.Height(), 16);
-    EXPECT_EQ(texture.Format(), TextureFormat::RGB24);
+    EXPECT_EQ(texture.Format(), TextureFormat::RGBA32);
     EXPECT_TRUE(texture.HasMipmaps());
-    EXPECT_EQ(texture.RawData().size(), 24u * 16u * 3u);
+    EXPECT_EQ(texture.RawData().size(), 24u * 16u * 4u);
     ExpectNear(Color32(texture.GetPixel(0, 0)), colour);
     ExpectNear(Color32(texture.GetPixel(23, 15)), colour);
 }
@@ -99,7 +99,8 @@ TEST(Texture2D, LoadImageStoresBottomRowFirstInRgbOrder) {
     const auto raw = texture.RawData();
     EXPECT_LT(raw[0], 4);    // first stored byte: red of the bottom-left pixel
     EXPECT_GT(raw[2], 250);  // its blue
-    EXPECT_EQ(texture.Format(), TextureFormat::RGB24);
+    EXPECT_EQ(raw[3], 255);  // its alpha: decoded images are opaque
+    EXPECT_EQ(texture.Format(), TextureFormat::RGBA32);
     EXPECT_FALSE(texture.HasMipmaps());
 }
 
@@ -152,13 +153,22 @@ TEST(Texture2D, LoadImageAcceptsTheLargestSize) {
 
 TEST(Texture2D, RepeatedDecodeOfOneSizeReusesPixelStorage) {
     Texture2D texture(4, 4, TextureFormat::RGB24, true);
-    ASSERT_TRUE(texture.LoadImage(SolidJpeg(32, 32, Color32(0, 255, 0))));
-    const uint8_t* storage = texture.RawData().data();
-    const uint64_t version = texture.Version();
-    ASSERT_TRUE(texture.LoadImage(SolidJpeg(32, 32, Color32(255, 255, 255))));
-    EXPECT_EQ(texture.RawData().data(), storage);
-    EXPECT_GT(texture.Version(), version);
-    ExpectNear(Color32(texture.GetPixel(3, 3)), Color32(255, 255, 255));
+    // The pixels and the decoder's buffer trade places on each decode: once both have the size, every
+    // later decode lands in one of those two stores.
+    const std::vector<uint8_t> green = SolidJpeg(32, 32, Color32(0, 255, 0));
+    const std::vector<uint8_t> white = SolidJpeg(32, 32, Color32(255, 255, 255));
+    ASSERT_TRUE(texture.LoadImage(green));
+    ASSERT_TRUE(texture.LoadImage(white));
+    const uint8_t* first = texture.RawData().data();
+    ASSERT_TRUE(texture.LoadImage(green));
+    const uint8_t* second = texture.RawData().data();
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t version = texture.Version();
+        ASSERT_TRUE(texture.LoadImage(i % 2 == 0 ? white : green));
+        EXPECT_TRUE(texture.RawData().data() == first || texture.RawData().data() == second);
+        EXPECT_GT(texture.Version(), version);
+    }
+    ExpectNear(Color32(texture.GetPixel(3, 3)), Color32(0, 255, 0));
 }
 
 TEST(Texture2D, PixelWritesReachTheBackendOnlyOnApply) {

@@ -28,28 +28,44 @@ GlFormat ToGl(TextureFormat format) {
     return {GL_RGBA8, GL_RGBA};
 }
 
-// Halves a level (odd sizes keep their last row or column in the average).
-void Downsample(const uint8_t* src, int width, int height, int channels, uint8_t* dst) {
+// Halves a level of C channels (odd sizes keep their last row or column in the average). The channel count
+// is a template argument so that the common even-sized case compiles to straight, vectorisable loops.
+template <size_t C>
+void DownsampleChannels(const uint8_t* src, int width, int height, uint8_t* dst) {
     const int w = std::max(width / 2, 1);
     const int h = std::max(height / 2, 1);
-    const auto at = [&](int x, int y, int c) {
-        x = std::min(x, width - 1);
-        y = std::min(y, height - 1);
-        return static_cast<unsigned>(
-            src[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
-                    static_cast<size_t>(channels) +
-                static_cast<size_t>(c)]);
-    };
+    const auto stride = static_cast<size_t>(width) * C;
     for (int y = 0; y < h; ++y) {
+        const uint8_t* row0 = src + static_cast<size_t>(std::min(2 * y, height - 1)) * stride;
+        const uint8_t* row1 = src + static_cast<size_t>(std::min(2 * y + 1, height - 1)) * stride;
+        uint8_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(w) * C;
+        if (width % 2 == 0) {
+            for (size_t i = 0; i < static_cast<size_t>(w) * C; ++i) {
+                const size_t x0 = (i / C) * 2 * C + i % C;
+                const unsigned sum = 2u + row0[x0] + row0[x0 + C] + row1[x0] + row1[x0 + C];
+                out[i] = static_cast<uint8_t>(sum / 4);
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
-                                     at(2 * x + 1, 2 * y + 1, c);
-                dst[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
-                        static_cast<size_t>(channels) +
-                    static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+            const auto x0 = static_cast<size_t>(std::min(2 * x, width - 1)) * C;
+            const auto x1 = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * C;
+            for (size_t c = 0; c < C; ++c) {
+                const unsigned sum = 2u + row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c];
+                out[static_cast<size_t>(x) * C + c] = static_cast<uint8_t>(sum / 4);
             }
         }
+    }
+}
+
+void Downsample(const uint8_t* src, int width, int height, int channels, uint8_t* dst) {
+    switch (channels) {
+        case 1:
+            return DownsampleChannels<1>(src, width, height, dst);
+        case 3:
+            return DownsampleChannels<3>(src, width, height, dst);
+        default:
+            return DownsampleChannels<4>(src, width, height, dst);
     }
 }
 

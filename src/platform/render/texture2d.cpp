@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -34,8 +35,8 @@ int Wrap(int v, int size, TextureWrapMode mode) {
 
 }  // namespace
 
-// One decompressor and one output buffer per thread, reused: steady decoding of same-sized images allocates
-// nothing, and a failed decode never touches the texture.
+// One decompressor and one output buffer per thread, reused: a failed decode never touches the texture.
+// Images decode to four bytes a pixel, the layout GPUs upload without repacking.
 struct JpegDecoder {
     tjhandle handle = nullptr;
     std::vector<uint8_t> buffer;
@@ -216,8 +217,16 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
         decoder.Reset();
         return false;
     }
-    pixels.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
-    format = TextureFormat::RGB24;
+    // The decoded buffer becomes the pixels and the old pixels the next buffer: no copy, and a steady
+    // stream of same-sized tiles allocates nothing. A buffer grown by a far larger image is copied from
+    // instead, so that a small texture never holds on to its size.
+    if (decoder.buffer.capacity() <= 2 * bytes) {
+        std::swap(pixels, decoder.buffer);
+        pixels.resize(bytes);
+    } else {
+        pixels.assign(decoder.buffer.begin(), decoder.buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    }
+    format = TextureFormat::RGBA32;
     updateMipmaps = true;
     Changed();
     return true;
@@ -237,7 +246,7 @@ size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     if (newWidth < 1 || newHeight < 1 || newWidth > MAX_DECODE_SIZE || newHeight > MAX_DECODE_SIZE) {
         return 0;
     }
-    const size_t bytes = ByteCount(newWidth, newHeight, TextureFormat::RGB24);
+    const size_t bytes = ByteCount(newWidth, newHeight, TextureFormat::RGBA32);
     if (decoder.buffer.size() < bytes) {
         decoder.buffer.resize(bytes);
     }
@@ -246,7 +255,7 @@ size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     // tail) still leave a complete picture, as image viewers show it.
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
     if (tjDecompress2(decoder.handle, data.data(), size, decoder.buffer.data(), newWidth, 0, newHeight,
-                      TJPF_RGB, flags) != 0 &&
+                      TJPF_RGBA, flags) != 0 &&
         tjGetErrorCode(decoder.handle) != TJERR_WARNING) {
         return 0;
     }

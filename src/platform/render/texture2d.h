@@ -71,9 +71,9 @@ public:
     void Apply(bool updateMipmaps = true);
     bool MipmapsRequested() const { return updateMipmaps; }
 
-    // Decodes a JPEG image, taking its size and RGB24 format (the mip switch stays). Returns false and leaves
-    // the texture unchanged for empty or non-JPEG data, an image wider or taller than MAX_DECODE_SIZE, or a
-    // decoding failure.
+    // Decodes a JPEG image, taking its size and RGBA32 format, alpha opaque (the mip switch stays). Returns
+    // false and leaves the texture unchanged for empty or non-JPEG data, an image wider or taller than
+    // MAX_DECODE_SIZE, or a decoding failure.
     bool LoadImage(std::span<const uint8_t> data);
 
     // Tightly packed rows, bottom row first.
