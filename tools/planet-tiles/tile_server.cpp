@@ -148,6 +148,7 @@ struct TileServer::Connection : ConnectionWatch::Connection {
     uint64_t bytes = 0;
     bool generated = false;
     bool headersDone = false;
+    bool corked = false;
     // While a worker makes its tile, the connection waits aside; `made` holds the result when it resumes.
     bool making = false;
     bool ready = false;
@@ -255,6 +256,10 @@ struct TileServer::Callbacks {
         if (route.fd >= 0) {
             // From the file descriptor, so the library sends it with sendfile.
             response = MHD_create_response_from_fd(static_cast<size_t>(route.size), route.fd);
+            // Corked until the answer is complete, so the headers leave with the file's bytes instead of
+            // in a packet of their own.
+            int on = 1;
+            c->corked = ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
             c->bytes = route.size;
         } else {
             response = MHD_create_response_from_buffer(std::strlen(route.text), const_cast<char*>(route.text),
@@ -293,6 +298,11 @@ struct TileServer::Callbacks {
             if (n > 0) {
                 self->log->Write(std::string_view(line, std::min(static_cast<size_t>(n), sizeof(line) - 1)));
             }
+        }
+        if (c->corked) {
+            int off = 0;
+            ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &off, sizeof(off));
+            c->corked = false;
         }
         c->Enter(Phase::Idle, now);
     }
