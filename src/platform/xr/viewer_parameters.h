@@ -12,11 +12,12 @@ struct ViewerParameters {
     float ScreenToLensDistance = 0.042f;
     // Between the lens centres; also the distance between the two eyes.
     float InterLensDistance = 0.064f;
-    // Half-angles of each eye's view: outer (away from the nose), inner, bottom, top.
-    float FovOuter = 50.0f;
-    float FovInner = 50.0f;
-    float FovBottom = 50.0f;
-    float FovTop = 50.0f;
+    // Half-angles of each eye's view: outer (away from the nose), inner, bottom, top. The built-in viewer's
+    // stay within a 60-degree camera on a wide screen, the view the planet's sectors are chosen for.
+    float FovOuter = 40.0f;
+    float FovInner = 40.0f;
+    float FovBottom = 30.0f;
+    float FovTop = 30.0f;
     // Radial distortion of the lenses.
     float K1 = 0.34f;
     float K2 = 0.55f;
