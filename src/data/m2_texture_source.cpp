@@ -314,6 +314,8 @@ std::shared_ptr<platform::Texture2D>& EnsureLayerTexture(std::shared_ptr<platfor
     if (texture == nullptr) {
         texture = std::make_shared<platform::Texture2D>(4, 4, platform::TextureFormat::RGB24, true);
         texture->SetWrapMode(platform::TextureWrapMode::Clamp);
+        // Nothing reads a tile back once it is on the GPU.
+        texture->SetReadable(false);
     }
     return texture;
 }
@@ -446,6 +448,7 @@ void AlterColors(const platform::Texture2D& src, std::shared_ptr<platform::Textu
         dst->Height() != h) {
         dst = std::make_shared<platform::Texture2D>(w, h, platform::TextureFormat::ARGB32, true);
         dst->SetWrapMode(platform::TextureWrapMode::Clamp);
+        dst->SetReadable(false);
     }
     // Shared scratch: every use completes within one call on the main thread.
     static std::vector<platform::Color> pixels;

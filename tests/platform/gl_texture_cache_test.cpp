@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -82,4 +83,70 @@ TEST(GlTextureCache, MipLevelsAreBoxAveragesOfTheLevelAbove) {
         }
         cache.Release(texture.InstanceId());
     }
+}
+
+namespace {
+
+std::vector<uint8_t> Level0(unsigned name, size_t bytes) {
+    std::vector<uint8_t> out(bytes);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+}  // namespace
+
+// An unreadable texture's pixels leave the CPU side once sent; a later sampler change sends nothing and the
+// GPU copy stays whole. A readable one keeps its pixels.
+TEST(GlTextureCache, UnreadableTexturesReleaseTheirPixelsOnceUploaded) {
+    GL_TEST_REQUIRE_CONTEXT();
+    platform::GlTextureCache& cache = gl_test::Renderer().Textures();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        platform::Texture2D texture(8, 4, platform::TextureFormat::RGBA32, true);
+        texture.SetReadable(readable);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                texture.SetPixel(x, y,
+                                 platform::Color(platform::Color32(static_cast<uint8_t>(x * 30),
+                                                                   static_cast<uint8_t>(y * 60), 7, 255)));
+            }
+        }
+        texture.Apply();
+        const std::vector<uint8_t> sent(texture.RawData().begin(), texture.RawData().end());
+        const unsigned name = cache.Get(texture);
+        EXPECT_EQ(texture.RawData().empty(), !readable);
+        EXPECT_EQ(Level0(name, sent.size()), sent);
+        texture.SetWrapMode(platform::TextureWrapMode::Clamp);
+        cache.Get(texture);
+        EXPECT_EQ(Level0(name, sent.size()), sent);
+        if (readable) {
+            EXPECT_EQ(platform::Color32(texture.GetPixel(2, 1)), platform::Color32(60, 60, 7, 255));
+        } else {
+            EXPECT_THROW(texture.GetPixel(2, 1), std::logic_error);
+        }
+        cache.Release(texture.InstanceId());
+    }
+}
+
+// Writing into released pixels starts from transparent black, and the next upload sends the new picture.
+TEST(GlTextureCache, WritesAfterAReleaseStartFromClearPixels) {
+    GL_TEST_REQUIRE_CONTEXT();
+    platform::GlTextureCache& cache = gl_test::Renderer().Textures();
+    platform::Texture2D texture(4, 4, platform::TextureFormat::RGBA32, false);
+    texture.SetReadable(false);
+    texture.SetPixels(std::vector<platform::Color>(16, platform::Color::White()));
+    texture.Apply();
+    const unsigned name = cache.Get(texture);
+    ASSERT_TRUE(texture.RawData().empty());
+    texture.SetPixel(1, 2, platform::Color::Red());
+    texture.Apply();
+    cache.Get(texture);
+    std::vector<uint8_t> expected(64, 0);
+    const size_t at = (2 * 4 + 1) * 4;
+    expected[at] = 255;
+    expected[at + 3] = 255;
+    EXPECT_EQ(Level0(name, expected.size()), expected);
+    cache.Release(texture.InstanceId());
 }

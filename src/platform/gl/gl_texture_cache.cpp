@@ -122,9 +122,12 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool fresh = entry.Width != texture.Width() || entry.Height != texture.Height() ||
                        entry.Format != static_cast<int>(texture.Format()) || entry.Mipmapped != mipmapped;
+    // Released pixels were sent already; a fresh texture without them gets undefined contents, not a crash.
+    const uint8_t* data = texture.RawData().empty() ? nullptr : texture.RawData().data();
+    const bool sendPixels = data != nullptr && (fresh || entry.PixelVersion != texture.PixelVersion());
     if (fresh) {
         glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, texture.Width(), texture.Height(), 0, gl.format,
-                     GL_UNSIGNED_BYTE, texture.RawData().data());
+                     GL_UNSIGNED_BYTE, data);
         if (texture.Format() == TextureFormat::Alpha8) {
             // Alpha-only pixels read as white with that alpha, as on the CPU side.
             // One channel at a time: OpenGL ES has no four-channel swizzle parameter.
@@ -134,11 +137,11 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, texture.MipmapCount() - 1);
-    } else {
+    } else if (sendPixels) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.Width(), texture.Height(), gl.format,
-                        GL_UNSIGNED_BYTE, texture.RawData().data());
+                        GL_UNSIGNED_BYTE, data);
     }
-    if (mipmapped && (fresh || texture.MipmapsRequested())) {
+    if (mipmapped && sendPixels && (fresh || texture.MipmapsRequested())) {
         UploadMipmaps(texture, fresh);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(texture.GetFilterMode(), mipmapped));
@@ -157,7 +160,11 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
     entry.Format = static_cast<int>(texture.Format());
     entry.Mipmapped = mipmapped;
     entry.Version = texture.Version();
+    entry.PixelVersion = texture.PixelVersion();
     ++uploads;
+    if (sendPixels) {
+        texture.PixelsUploaded();
+    }
 }
 
 void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {

@@ -14,6 +14,8 @@ class Texture2D;
 // texture has one and the last Apply asked for it, by a 2×2 box filter on the CPU: the same levels on every
 // driver, and far cheaper than a software rasteriser's own mipmap generation. Filtering and wrap follow the
 // texture's settings.
+// Pixels are sent only when the texture's pixel version moved (a wrap or filter change sets the sampler
+// alone), and an unreadable texture's CPU-side pixels are released after they are sent.
 // Colours are taken as stored (the renderer works in display space), so the linear flag changes nothing.
 class GlTextureCache {
 public:
@@ -34,6 +36,7 @@ private:
     struct Entry {
         unsigned Name = 0;
         uint64_t Version = 0;
+        uint64_t PixelVersion = 0;
         int Width = 0;
         int Height = 0;
         int Format = -1;

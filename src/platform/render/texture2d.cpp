@@ -123,7 +123,26 @@ void Texture2D::Reinitialize(int newWidth, int newHeight, TextureFormat newForma
     mipChain = newMipChain;
     pixels.assign(ByteCount(newWidth, newHeight, newFormat), 0);
     updateMipmaps = true;
+    ++pixelVersion;
     Changed();
+}
+
+void Texture2D::PixelsUploaded() const {
+    if (!readable) {
+        std::vector<uint8_t>().swap(pixels);
+    }
+}
+
+void Texture2D::CheckPixels() const {
+    if (pixels.empty()) {
+        throw std::logic_error("texture " + Name + ": pixels were released after upload");
+    }
+}
+
+void Texture2D::RestorePixels() {
+    if (pixels.empty()) {
+        pixels.assign(ByteCount(width, height, format), 0);
+    }
 }
 
 size_t Texture2D::Offset(int x, int y) const {
@@ -132,6 +151,7 @@ size_t Texture2D::Offset(int x, int y) const {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
+    CheckPixels();
     const uint8_t* p = pixels.data() + Offset(Wrap(x, width, wrapMode), Wrap(y, height, wrapMode));
     switch (format) {
         case TextureFormat::Alpha8:
@@ -149,6 +169,7 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
     if (x < 0 || x >= width || y < 0 || y >= height) {
         return;
     }
+    RestorePixels();
     uint8_t* p = pixels.data() + Offset(x, y);
     const Color32 c(color);
     switch (format) {
@@ -177,6 +198,7 @@ std::vector<Color> Texture2D::GetPixels() const {
 }
 
 void Texture2D::GetPixels(std::vector<Color>& out) const {
+    CheckPixels();
     out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     size_t i = 0;
     for (int y = 0; y < height; ++y) {
@@ -200,6 +222,7 @@ void Texture2D::SetPixels(std::span<const Color> colors) {
 
 void Texture2D::Apply(bool newUpdateMipmaps) {
     updateMipmaps = newUpdateMipmaps;
+    ++pixelVersion;
     Changed();
 }
 
@@ -228,6 +251,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
     }
     format = TextureFormat::RGBA32;
     updateMipmaps = true;
+    ++pixelVersion;
     Changed();
     return true;
 }

@@ -76,13 +76,26 @@ public:
     // MAX_DECODE_SIZE, or a decoding failure.
     bool LoadImage(std::span<const uint8_t> data);
 
-    // Tightly packed rows, bottom row first.
+    // Tightly packed rows, bottom row first; empty once released.
     std::span<const uint8_t> RawData() const { return pixels; }
+
+    // An unreadable texture lets the backend drop its CPU-side pixels once they are uploaded, halving what
+    // a streamed tile costs. Pixel reads of released pixels throw std::logic_error; pixel writes start again
+    // from transparent black, and LoadImage replaces them as always.
+    void SetReadable(bool value) { readable = value; }
+    bool IsReadable() const { return readable; }
+    // Moves on with every Apply, LoadImage and Reinitialize, not with sampler changes: the backend uploads
+    // pixels only when it moved.
+    uint64_t PixelVersion() const { return pixelVersion; }
+    // Called by the backend after an upload; drops the pixels of an unreadable texture.
+    void PixelsUploaded() const;
 
     static int BytesPerPixel(TextureFormat format);
 
 private:
     size_t Offset(int x, int y) const;
+    void CheckPixels() const;
+    void RestorePixels();
     // Decodes into the decoder's buffer and takes the image's size; returns the byte count, 0 on failure
     // (size untouched).
     size_t Decode(JpegDecoder& decoder, std::span<const uint8_t> data);
@@ -96,7 +109,10 @@ private:
     FilterMode filterMode = FilterMode::Bilinear;
     int anisoLevel = 1;
     bool updateMipmaps = true;
-    std::vector<uint8_t> pixels;
+    bool readable = true;
+    uint64_t pixelVersion = 0;
+    // Mutable so that the backend can release them after an upload of a const texture.
+    mutable std::vector<uint8_t> pixels;
 };
 
 }  // namespace platform
