@@ -113,7 +113,7 @@ void M2TextureLoader::ProcessLoading() {
             if (t->loading || t->fileCacheItem == nullptr) {
                 continue;
             }
-            if (t->fileCacheItem->onlyHeader || t->fileCacheItem->datafptr != -1) {
+            if (t->fileCacheItem->onlyHeader || t->fileCacheItem->datafptr != -1 || t->HoldsData()) {
                 continue;
             }
             if (!t->textureSource->backoff.Due(t->key, now)) {

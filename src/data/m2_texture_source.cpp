@@ -200,9 +200,10 @@ bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
         backoff.Failed(t.key, platform::Time::RealtimeSinceStartup());
     }
     // A set started without a record (its file could not be read then) has nowhere to be stored.
+    bool stored = false;
     if (complete && fileCache != nullptr && fileCache->IsOpen() && t._fptr != -1) {
         try {
-            StoreDownloaded(t);
+            stored = StoreDownloaded(t);
         } catch (const platform::InternalError& e) {
             // A record that cannot be used: the set still leaves the downloading state.
             platform::Log::Error(
@@ -210,6 +211,12 @@ bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
                 " in " + fileCache->pathCache + " at record " + std::to_string(t._fptr) + ": " + e.what());
             RecoverStream();
         }
+    }
+    if (complete && !stored && t.fileCacheItem != nullptr && HoldsRecord(*t.fileCacheItem, t._fptr)) {
+        // Kept in memory: fetching it again would fail to store it again.
+        t.held = data;
+        t.loadTextures = true;
+        t.loadLayers.fill(true);
     }
 
     ClearData();
@@ -219,7 +226,7 @@ bool M2TextureSource::_LoadSectorTextureFinish(M2Textures& t) {
     return true;
 }
 
-void M2TextureSource::StoreDownloaded(M2Textures& t) {
+bool M2TextureSource::StoreDownloaded(M2Textures& t) {
     // The set's record pointer may have been re-pointed at another sector meanwhile (its sector was
     // recycled), so the block is written for the record at _fptr, with that record's flags, or not at all.
     std::unique_ptr<SectorFileItem> readRecord;
@@ -240,7 +247,7 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     } catch (const platform::StorageError& e) {
         ReportStorageFailure(e);
         RecoverStream();
-        return;
+        return false;
     }
 
     const int64_t old = fileCache->GetFTotal();
@@ -249,21 +256,28 @@ void M2TextureSource::StoreDownloaded(M2Textures& t) {
     } catch (const platform::StorageError& e) {
         ReportStorageFailure(e);
         RecoverStream();
-        return;
+        return false;
     }
 
     record->datafptr = old;
     record->datafsize = static_cast<int32_t>(fileCache->GetFTotal() - old);
+    bool stored = true;
     try {
         fileCache->WriteHeader(*record);
+        StorageRecovered();
     } catch (const platform::StorageError& e) {
         ReportStorageFailure(e);
         RecoverStream();
+        // The block was appended but its record not rewritten: the file does not point at it.
+        record->datafptr = -1;
+        record->datafsize = 0;
+        stored = false;
     }
     if (t.fileCacheItem != record && !HoldsRecord(*t.fileCacheItem, t._fptr)) {
         // Not this sector's record any more: never decode another sector's data into this set.
         t.fileCacheItem = nullptr;
     }
+    return stored;
 }
 
 bool M2TextureSource::HoldsRecord(const SectorFileItem& item, int64_t fptr) const {
@@ -301,6 +315,9 @@ bool M2TextureSource::CreateSectorTexture(M2Textures& t) {
         t.ignoreNightLights = false;
         t.loadLayers.fill(false);
         return true;
+    }
+    if (t.HoldsData()) {
+        return CreateSectorTexture_FromHeld(t);
     }
     if (t.fileCacheItem->datafptr == -1) {
         return false;
@@ -425,6 +442,33 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
         t.loadLayers[layer] = false;
     }
 
+    ClearData();
+    t.changed = true;
+    return true;
+}
+
+bool M2TextureSource::CreateSectorTexture_FromHeld(M2Textures& t) {
+    if (createCounter >= maxCreatePerFrame) {
+        return false;
+    }
+    ClearData();
+    data = t.held;
+    const SectorFileItem& item = *t.fileCacheItem;
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        if (layerBases[layer].empty() || !t.loadLayers[layer]) {
+            continue;
+        }
+        if (IsLayerPresent(layer, item) && !CreateLayerTexture(t, layer)) {
+            // Checked when it arrived, so this is not expected; fetched again rather than shown wrong.
+            for (auto& bytes : t.held) {
+                bytes.reset();
+            }
+            t.loadLayers.fill(true);
+            ClearData();
+            return false;
+        }
+        t.loadLayers[layer] = false;
+    }
     ClearData();
     t.changed = true;
     return true;

@@ -90,6 +90,8 @@ public:
     // Make t usable: false when the sector's data is not in the cache file yet or the budget is spent.
     bool CreateSectorTexture(M2Textures& t);
     bool CreateSectorTexture_FromCacheFile(M2Textures& t);
+    // From the downloaded layers the set holds because they could not be stored.
+    bool CreateSectorTexture_FromHeld(M2Textures& t);
 
     // Into a 32-bit ARGB texture (replaced when its size or format differ): alpha = 1 - red.
     static void AlterSpecColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst);
@@ -108,7 +110,8 @@ private:
     bool IsLayerPresent(SectorLayer layer, const SectorFileItem& item) const;
     bool HoldsRecord(const SectorFileItem& item, int64_t fptr) const;
     void ClearData();
-    void StoreDownloaded(M2Textures& t);
+    // True once the block is in the file and its record points at it.
+    bool StoreDownloaded(M2Textures& t);
     SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
     void RecoverStream();
     bool Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t);

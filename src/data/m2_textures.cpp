@@ -21,6 +21,18 @@ void M2Textures::SetParams(const SectorKey& k, M2TextureSource* source, SectorFi
     fileCacheItem = item;
     loadTextures = true;
     loadLayers.fill(true);
+    for (auto& bytes : held) {
+        bytes.reset();
+    }
+}
+
+bool M2Textures::HoldsData() const {
+    for (const auto& bytes : held) {
+        if (bytes.has_value()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool M2Textures::CheckLoading() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace platform {
 class Texture2D;
@@ -40,6 +42,9 @@ public:
     PerLayer<std::shared_ptr<platform::HttpRequest>> _req;
     PerLayer<std::shared_ptr<platform::AsyncOperation>> _ops;
     int64_t _fptr = -1;
+    // Downloaded layers that could not be stored (full or read-only storage, no record): the set is made
+    // from them for the rest of the session instead of being fetched again.
+    PerLayer<std::optional<std::vector<uint8_t>>> held;
     int32_t id = 0;
 
     using TexturePtr = std::shared_ptr<platform::Texture2D>;
@@ -59,6 +64,7 @@ public:
     bool& loadTextures_night() { return loadLayers[SectorLayer::Night]; }
     bool& loadTextures_clouds() { return loadLayers[SectorLayer::Clouds]; }
 
+    bool HoldsData() const;
     // Same source object and equal key.
     bool Compare(const M2Textures& t) const;
     bool Compare(const SectorKey& k, const M2TextureSource* source) const;

@@ -6,9 +6,27 @@
 
 namespace planet {
 
+namespace {
+
+// What was last reported, until storage works again.
+std::string& LastReported() {
+    static std::string last;
+    return last;
+}
+
+}  // namespace
+
 void ReportStorageFailure(const std::exception& failure) {
+    if (LastReported() == failure.what()) {
+        return;
+    }
+    LastReported() = failure.what();
     platform::Report::Exception(failure);
     ShowStorageFailure(failure.what());
+}
+
+void StorageRecovered() {
+    LastReported().clear();
 }
 
 void ShowStorageFailure(const std::string& description) {

@@ -240,9 +240,17 @@ TEST(LoadingQueue, DownloadsFinishedWhileTheCacheIsClosedAreDropped) {
     planet.source.fileCache->CloseCache();
     planet.Frame({0});
     EXPECT_EQ(planet.records[0].datafptr, -1);
-    // Still wanted and without data: requested again.
-    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
+    // Not stored, but kept: the set is made from memory and nothing is requested again.
+    M2Textures* t = TestPlanet::Queued(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->loading);
+    EXPECT_TRUE(t->HoldsData());
+    planet.server.ClearRequests();
+    M2Textures* got = planet.Frame({0})[0];
+    ASSERT_EQ(got, t);
+    EXPECT_EQ(platform::Color32(got->mainTexture()->GetPixel(2, 2)).r, 200);
     TestPlanet::WaitForDownloads();
+    EXPECT_TRUE(planet.server.Requests().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/render/texture2d.h"
 #include "services/message_box_recorder.h"
+#include "services/storage_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -294,13 +295,33 @@ TEST(TextureSource, AFailedAppendIsShownAndTheCacheStaysUsable) {
     EXPECT_EQ(planet.records[0].datafptr, -1);
     EXPECT_EQ(planet.source.fileCache->ftotal, end);
     EXPECT_EQ(planet.source.fileCache->bstream.Mode(), BinaryStreamMode::Idle);
-    // The set left the downloading state and, still wanted, was started again; this time it is stored.
-    EXPECT_TRUE(TestPlanet::Queued(0)->loading);
+    // The set left the downloading state keeping what arrived: it is shown from memory and not fetched
+    // again.
+    EXPECT_FALSE(TestPlanet::Queued(0)->loading);
+    planet.server.ClearRequests();
+    M2Textures* t = planet.Frame({0})[0];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Color32(t->mainTexture()->GetPixel(2, 2)).r, 200);
+    TestPlanet::WaitForDownloads();
+    EXPECT_TRUE(planet.server.Requests().empty());
+}
+
+TEST(TextureSource, TheSameStorageFailureIsSaidOnceUntilStorageWorksAgain) {
+    TestPlanet planet;
+    planet_testing::MessageBoxRecorder recorder;
+    const platform::StorageError full("write " + planet.cachePath + ": No space left on device");
+    ReportStorageFailure(full);
+    ReportStorageFailure(full);
+    EXPECT_EQ(recorder.Count("Local Storage Issue"), 1);
+    ReportStorageFailure(platform::StorageError("write " + planet.cachePath + ": Read-only file system"));
+    EXPECT_EQ(recorder.Count("Local Storage Issue"), 2) << "another cause";
+    // A store that works in between: the first cause is said again when it comes back.
+    planet.Frame({0});
     TestPlanet::WaitForDownloads();
     planet.Frame({0});
-    EXPECT_EQ(planet.records[0].datafptr, end);
-    EXPECT_TRUE(planet.StoredData(0)[0].has_value());
-    EXPECT_NE(planet.Frame({0})[0], nullptr);
+    ASSERT_NE(planet.records[0].datafptr, -1);
+    ReportStorageFailure(full);
+    EXPECT_EQ(recorder.Count("Local Storage Issue"), 3);
 }
 
 TEST(TextureSource, DownloadForARecycledRecordIsStoredUnderItsOwnRecord) {

@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/io/http_request.h"
 #include "services/network_monitor.h"
+#include "services/storage_failure.h"
 #include "support/temp_folder.h"
 
 #include <httplib.h>
@@ -182,6 +183,7 @@ public:
     explicit TestPlanet(const std::array<uint8_t, 6>& rootFlags = {}, bool withClouds = true) {
         M2TexturesCache::Reset();
         M2TextureSource::ResetBudget();
+        StorageRecovered();
         platform::Log::SetQuiet(true);
         server.SetAnswer("rgb", MakeJpeg(8, 8, 200, 100, 50));
         server.SetAnswer("normal", MakeJpeg(8, 8, 128, 128, 255));

@@ -8,6 +8,7 @@
 #include "platform/render/atmosphere.h"
 #include "platform/ui/text.h"
 #include "services/message_box_recorder.h"
+#include "services/storage_failure.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>
@@ -341,11 +342,19 @@ TEST_F(ModelTest, FocusPauseAndQuitFlushAndNothingRunsAfterQuit) {
         FailingFlush failing(model);
         world.engine.NotifyFocus(false);
         EXPECT_EQ(flushes(), 1);
+        // The same failure again is said once ...
+        world.engine.NotifyFocus(true);
+        EXPECT_EQ(flushes(), 1);
+        // ... until storage has worked in between: each of these flushes again.
+        StorageRecovered();
         world.engine.NotifyFocus(true);
         EXPECT_EQ(flushes(), 2);
+        StorageRecovered();
         world.engine.NotifyPause(true);
+        StorageRecovered();
         world.engine.NotifyPause(false);
         EXPECT_EQ(flushes(), 4);
+        StorageRecovered();
         world.engine.Quit();
         EXPECT_GE(flushes(), 5);
     }

@@ -372,7 +372,7 @@ TEST_F(SectorTest, AStorageErrorReadingARecordIsReportedAndTheSectorStays) {
     planet_testing::MessageBoxRecorder recorder;
     root->SplitSector();
     cache.bstream.Attach(cache.stream.get());
-    EXPECT_EQ(recorder.Count("Local Storage Issue"), 4);
+    EXPECT_EQ(recorder.Count("Local Storage Issue"), 1) << "four reads failing the same way are said once";
     for (int i = 0; i < 4; ++i) {
         const M2Sector* child = root->children[i];
         EXPECT_EQ(child->key.lod, 1);

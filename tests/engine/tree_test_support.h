@@ -23,6 +23,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/shader.h"
 #include "services/network_monitor.h"
+#include "services/storage_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ inline TreeOffsets WriteTreeFile(
 
 // Back to empty pools and default budgets; every test starts and ends here.
 inline void ResetPools() {
+    StorageRecovered();
     M2SectorCache::Reset();
     M2ObjectCache::Reset();
     M2TextureLoader::Reset();
