@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/ui/button.h"
+#include "platform/xr/xr_runtime.h"
 #include "platform/ui/text.h"
 
 namespace planet {
@@ -59,8 +60,9 @@ bool MovementController::PoiListShown() {
 }
 
 bool MovementController::StartMovementShown() {
-    // In phone mode without a menu the planet follows the finger only, whatever the setting says.
-    return VrModeEnabled() && !MenuVisible();
+    // In phone mode without a menu the planet follows the finger only, whatever the setting says; once the
+    // headset view runs, a flat button would sit across both eyes and the options panel switches rotation.
+    return VrModeEnabled() && !MenuVisible() && !platform::XrRuntime::IsRunning();
 }
 
 void MovementController::OnCreate() {

@@ -4,6 +4,9 @@
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+#include "platform/xr/xr_general_settings.h"
+#include "platform/xr/xr_manager_settings.h"
+#include "platform/xr/xr_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,23 @@ TEST_F(MovementControllerTest, StartMovementTogglesRotationAndLogsTheOldValue) {
     platform::Log::SetListener(previous);
     std::erase_if(lines, [](const std::string& l) { return l.rfind("movement ", 0) != 0; });
     EXPECT_EQ(lines, (std::vector<std::string>{"movement False", "movement True"}));
+}
+
+TEST_F(MovementControllerTest, TheToggleLeavesTheScreenOnceTheHeadsetViewRuns) {
+    Build();
+    ViewerSettings::VrModeEnabled(true);
+    engine().RunFrame();
+    EXPECT_TRUE(Shown(toggle));
+    platform::XrManagerSettings& manager = *platform::XrGeneralSettings::Instance().Manager();
+    manager.InitializeLoader();
+    engine().RunFrame();
+    manager.StartSubsystems();
+    ASSERT_TRUE(platform::XrRuntime::IsRunning());
+    engine().RunFrame();
+    EXPECT_FALSE(Shown(toggle));
+    manager.DeinitializeLoader();
+    engine().RunFrame();
+    EXPECT_TRUE(Shown(toggle));
 }
 
 }  // namespace
