@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Peak resident memory of planetview over a long scripted tour: FRAMES headless frames over Earth and over
+# the Moon, swiping across the planet and zooming in and out, with tiles streamed from planet-tiles serve on
+# a tree baked from the fetched imagery (scripts/fetch-imagery). Prints the peak RSS of each run in MB and
+# the min and median over ROUNDS runs. Goal: under 300 MB.
+#
+#   bench/viewer_tour_rss.sh [BUILD_DIR]
+#   ROUNDS=3 FRAMES=20000 SIZE=640x360 MAX_LOD=11 bench/viewer_tour_rss.sh build
+set -euo pipefail
+
+BUILD=$(cd "${1:-build}" && pwd)
+ROUNDS=${ROUNDS:-3}
+FRAMES=${FRAMES:-20000}
+SIZE=${SIZE:-640x360}
+MAX_LOD=${MAX_LOD:-11}
+IMAGERY=${PLANET_IMAGERY_DIR:-"$HOME/.cache/planetview/imagery"}
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+
+[ -f "$IMAGERY/earth-blue-marble.jpg" ] && [ -f "$IMAGERY/lunar_surface.jpg" ] ||
+  { echo "no imagery in $IMAGERY: run scripts/fetch-imagery" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/viewer-tour-rss.XXXXXX")
+SERVER_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+for planet in earth moon; do
+  "$BUILD/planet-tiles" bake --planet "$planet" --sources "$IMAGERY" --out "$WORK/tree" --max-lod "$MAX_LOD" \
+    --tile-size 256 >"$WORK/bake-$planet.log" 2>&1 || { cat "$WORK/bake-$planet.log" >&2; exit 1; }
+done
+"$BUILD/planet-tiles" serve --root "$WORK/tree" --port 0 >"$WORK/serve.log" 2>&1 &
+SERVER_PID=$!
+URL=""
+for _ in $(seq 200); do
+  URL=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$WORK/serve.log" | head -1 || true)
+  [ -n "$URL" ] && break
+  sleep 0.05
+done
+[ -n "$URL" ] || { echo "planet-tiles serve did not start:" >&2; cat "$WORK/serve.log" >&2; exit 1; }
+
+# The shipped planets file with the deepest levels cut to the bake's; the tour swipes one way and back in
+# turns, zooming in and out as it goes.
+python3 - "$SOURCE/assets/planets.json" "$WORK" "$MAX_LOD" "$FRAMES" "$SIZE" <<'PY'
+import json, sys
+planets, work, max_lod, frames, size = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+config = json.load(open(planets))
+for name in ("Model2_Earth", "Model2_Moon"):
+    config[name]["maxLod"] = max_lod
+json.dump(config, open(f"{work}/planets.json", "w"), indent=2)
+w, h = (int(v) for v in size.split("x"))
+events = []
+for i, frame in enumerate(range(120, frames - 20, 40)):
+    dx = (1 if (i // 8) % 2 == 0 else -1) * w // 3
+    dy = (1 if (i // 5) % 2 == 0 else -1) * h // 8
+    events.append({"frame": frame, "drag": {"from": [w // 2 - dx // 2, h // 2 - dy // 2],
+                                            "to": [w // 2 + dx // 2, h // 2 + dy // 2], "frames": 10}})
+    if i % 6 == 3:
+        events.append({"frame": frame + 20, "wheel": 0.5 if (i // 12) % 2 == 0 else -0.5})
+json.dump({"events": events}, open(f"{work}/tour.json", "w"))
+PY
+
+peaks() { sort -n | awk '{ v[NR] = $1 } END { printf "min %d MB, median %d MB", v[1], v[int((NR + 1) / 2)] }'; }
+for planet in Earth Moon; do
+  : >"$WORK/peaks-$planet"
+  for round in $(seq "$ROUNDS"); do
+    rm -rf "$WORK/data" && mkdir -p "$WORK/data"
+    /usr/bin/time -f "%M" -o "$WORK/rss" "$BUILD/planetview" --headless --size "$SIZE" --fixed-dt 0.05 \
+      --frames "$FRAMES" --planet "$planet" --gps 48.86,2.35 --server "$URL" --config "$WORK/planets.json" \
+      --data-dir "$WORK/data" --input "$WORK/tour.json" >"$WORK/run.log" 2>&1 ||
+      { echo "planetview failed over $planet:" >&2; tail -20 "$WORK/run.log" >&2; exit 1; }
+    kb=$(tail -1 "$WORK/rss")
+    echo "$planet round $round: peak RSS $((kb / 1024)) MB over $FRAMES frames"
+    echo $((kb / 1024)) >>"$WORK/peaks-$planet"
+  done
+  echo "$planet: $(peaks <"$WORK/peaks-$planet") (goal < 300 MB)"
+done
