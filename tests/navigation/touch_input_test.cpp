@@ -92,6 +92,42 @@ TEST_F(Scripted, DragDownTenPercentThenGlideToRest) {
     }
 }
 
+// With a step of 0.3 s the glide loses 1.5 per frame, which does not divide 5 or 2: the last step must stop
+// at rest rather than overshoot, and an upward glide must decay towards 0 from below.
+struct GlideCase {
+    const char* name;
+    const char* drag;
+    int release;
+    std::vector<float> after;
+};
+
+class Glide : public Scripted, public ::testing::WithParamInterface<GlideCase> {};
+
+TEST_P(Glide, DecaysTowardsRestAndStopsThere) {
+    Run(GetParam().drag, GetParam().release + static_cast<int>(GetParam().after.size()) + 2, 0.3);
+    const auto& a = recorder->acceleration;
+    for (size_t i = 0; i < GetParam().after.size(); ++i) {
+        const size_t f = static_cast<size_t>(GetParam().release) + i;
+        EXPECT_NEAR(a[f], GetParam().after[i], 1e-5f) << "frame " << f;
+    }
+    const size_t rest = static_cast<size_t>(GetParam().release) + GetParam().after.size();
+    EXPECT_FLOAT_EQ(a[rest], 0.0f);
+    EXPECT_FALSE(recorder->moving[rest]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, Glide,
+    ::testing::Values(
+        GlideCase{"Down",
+                  R"({"frame": 0, "drag": {"id": 0, "from": [640, 500], "to": [640, 400], "frames": 10}})",
+                  11,
+                  {3.5f, 2.0f, 0.5f, 0.0f}},
+        GlideCase{"Up",
+                  R"({"frame": 0, "drag": {"id": 0, "from": [640, 500], "to": [640, 540], "frames": 4}})",
+                  5,
+                  {-0.5f, 0.0f}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(Scripted, DragUpFourPercentGivesMinusTwo) {
     Run(R"({"frame": 0, "drag": {"id": 0, "from": [640, 500], "to": [640, 540], "frames": 4}})", 5);
     EXPECT_FLOAT_EQ(recorder->acceleration[4], -2.0f);
