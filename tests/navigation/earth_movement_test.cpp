@@ -255,12 +255,24 @@ TEST_F(OrbitScene, VrRotationMovesAlongTheGazeOnlyWhileSwitchedOn) {
 
 // Drags the finger a tenth of the screen down while looking due north, then lets it glide to rest: the place
 // moves north along its meridian by atan(d) per frame, d = 0.002 (1 + a/2) dt with the swipe acceleration a.
-TEST_F(OrbitScene, SwipeMovesThePlaceAlongTheGaze) {
+// A drag of `moves` steps of `step` px (negative: upwards) from frame 69, 50 per screen height of 1000 px.
+struct SwipeCase {
+    const char* name;
+    int step;
+    int moves;
+};
+
+class Swipe : public OrbitScene, public ::testing::WithParamInterface<SwipeCase> {};
+
+TEST_P(Swipe, MovesThePlaceAlongTheGaze) {
     const double dt = 0.1;
+    const SwipeCase& c = GetParam();
     planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
-    // Engine frame 70 (script frame 69): the finger lands; 10 moves of 10 px; lifted at frame 81.
+    // Engine frame 70 (script frame 69): the finger lands; `moves` moves; lifted the frame after.
     Build(dt, R"({"frame": 0, "gyro": [0.70710678, 0, 0, 0.70710678]},
-                {"frame": 69, "drag": {"id": 0, "from": [640, 500], "to": [640, 400], "frames": 10}})");
+                {"frame": 69, "drag": {"id": 0, "from": [640, 500], "to": [640, )" +
+                  std::to_string(500 - c.step * c.moves) + R"(], "frames": )" + std::to_string(c.moves) +
+                  "}}");
     engine.RunFrames(69);
     ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
     const float lat0 = EarthMovement::ActLat();
@@ -268,15 +280,20 @@ TEST_F(OrbitScene, SwipeMovesThePlaceAlongTheGaze) {
     // The approach targets a place ahead of the northward gaze.
     EXPECT_NEAR(lat0, 10.0f - Degrees(std::atan(0.15)), 1e-3f);
 
+    const double perMove = 0.05 * c.step;
     std::vector<double> accelerations;
-    for (int j = 0; j <= 10; ++j) {
-        accelerations.push_back(0.5 * j);  // 10 px of 1000 at 50 per screen height, per frame
+    for (int j = 0; j <= c.moves; ++j) {
+        accelerations.push_back(perMove * j);
     }
-    for (int j = 1; j <= 10; ++j) {
-        accelerations.push_back(5.0 - 0.5 * j);  // after release: 5 per second down to 0
+    // After release: 5 per second (0.5 per frame) towards 0, from either side.
+    const double released = perMove * c.moves;
+    for (double a = released; std::fabs(a) > 1e-9;) {
+        a = a > 0 ? std::max(0.0, a - 0.5) : std::min(0.0, a + 0.5);
+        accelerations.push_back(a);
     }
     double expected = lat0;
     for (double a : accelerations) {
+        // A factor below zero (acceleration under -2) turns the motion round.
         expected += Degrees(std::atan(0.002 * (1.0 + 0.5 * a) * dt));
     }
     engine.RunFrames(static_cast<int>(accelerations.size()));
@@ -287,5 +304,10 @@ TEST_F(OrbitScene, SwipeMovesThePlaceAlongTheGaze) {
     engine.RunFrames(5);
     EXPECT_NEAR(EarthMovement::ActLat(), expected, 1e-4);
 }
+
+INSTANTIATE_TEST_SUITE_P(OrbitScene, Swipe,
+                         ::testing::Values(SwipeCase{"Down", 10, 10},
+                                           SwipeCase{"UpFastEnoughToReverse", -10, 16}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
