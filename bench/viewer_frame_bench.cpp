@@ -366,7 +366,7 @@ void BM_ViewerRender(benchmark::State& state) {
     }
     Report(state, v, allocations.load() - before);
 }
-BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The stereo picture against the mono one over the same settled view, measured in turns within each
 // iteration: both eyes into the offscreen picture with one cull, then the lens pass. Goal: at most 2.1 times
@@ -533,7 +533,7 @@ void BM_RenderFloor(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_RenderFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace planet
