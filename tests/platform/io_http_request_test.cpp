@@ -168,6 +168,33 @@ TEST(HttpRequest, FailedTransfersAreNetworkErrors) {
     }
 }
 
+TEST(HttpRequest, ARequestQueuedBehindHungOnesTimesOutAsATimeout) {
+    LocalServer server([](httplib::Server& s, const std::atomic<bool>& stopping) {
+        s.Get("/hang", [&stopping](const httplib::Request&, httplib::Response& r) {
+            Stall(stopping);
+            r.set_content("late", "text/plain");
+        });
+    });
+    std::vector<std::shared_ptr<HttpRequest>> hung;
+    for (long i = 0; i < Http::MAX_HOST_CONNECTIONS; ++i) {
+        hung.push_back(HttpRequest::Get(server.Url("/hang?n=" + std::to_string(i)), 1.5));
+    }
+    // Never gets a connection of its own before its time is up.
+    const auto queued = HttpRequest::Get(server.Url("/hang?queued"), 0.5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!queued->IsDone() && std::chrono::steady_clock::now() < until) {
+        Http::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(queued->IsDone());
+    EXPECT_TRUE(queued->IsNetworkError());
+    EXPECT_NE(queued->Error().find("timed out"), std::string::npos) << queued->Error();
+    EXPECT_EQ(queued->Error().find("resolve"), std::string::npos) << queued->Error();
+    for (const auto& r : hung) {
+        r->Abort();
+    }
+}
+
 TEST(HttpRequest, ManyRequestsInFlightAllCompleteOverFewConnections) {
     std::mutex mutex;
     std::set<int> clientPorts;

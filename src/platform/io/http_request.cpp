@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -111,7 +112,17 @@ HttpClient::~HttpClient() {
     curl_global_cleanup();
 }
 
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 void HttpClient::Start(const std::shared_ptr<HttpRequest>& request, double timeoutSeconds) {
+    request->timeoutSeconds = timeoutSeconds;
+    request->startedAt = SteadySeconds();
     CURL* easyHandle = nullptr;
     if (!idle.empty()) {
         easyHandle = idle.back();
@@ -294,8 +305,20 @@ void HttpRequest::Finish(int curlCode) {
         return;
     }
     networkError = true;
+    curl_off_t connected = 0;
+    curl_easy_getinfo(easyHandle, CURLINFO_CONNECT_TIME_T, &connected);
+    // curl's own clock starts when a connection is free, so the wait in its queue is measured here.
+    const bool timedOut =
+        timeoutSeconds > 0 && SteadySeconds() - startedAt >= timeoutSeconds * 0.99 && connected == 0;
     if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         error = "response too large (more than " + std::to_string(maxBytes) + " bytes)";
+    } else if (timedOut) {
+        // Waiting for a connection the host's others hold: curl names the step it never reached
+        // (resolving the host), which would send the user after a name that is fine.
+        char text[96];
+        std::snprintf(text, sizeof text, "timed out after %.1f s waiting for a connection to the server",
+                      timeoutSeconds);
+        error = text;
     } else if (curlError[0] != '\0') {
         error = curlError.data();
     } else {

@@ -56,6 +56,8 @@ private:
     bool tooLarge = false;
     long responseCode = 0;
     size_t maxBytes = 0;
+    double timeoutSeconds = 0.0;
+    double startedAt = 0.0;  // steady-clock seconds
     std::string error;
     std::string statusLine;
     std::vector<uint8_t> bytes;
