@@ -2,6 +2,7 @@
 
 #include "app/ui_kit.h"
 #include "engine/m2_model.h"
+#include "engine/planet_models.h"
 #include "navigation/earth_movement.h"
 #include "navigation/planet.h"
 #include "services/scene_names.h"
@@ -29,23 +30,6 @@ std::string Upper(std::string text) {
 
 std::string ModelNameFor(const IPlanet& planet) {
     return std::string(ModelNames::MODEL_PREFIX) + planet.Name();
-}
-
-// The planet models under the object tagged "PlanetModelRoot", hidden ones included, in hierarchy order.
-void FindModels(std::vector<M2Model*>& out) {
-    out.clear();
-    platform::SceneObject* root = nullptr;
-    platform::Engine::Current().VisitAll(
-        [&](platform::SceneObject& object) {
-            if (object.CompareTag(ModelNames::PlanetModelRootTag)) {
-                root = &object;
-            }
-            return root != nullptr;
-        },
-        platform::Lookup::IncludeHidden);
-    if (root != nullptr) {
-        root->GetComponentsInChildren(out, platform::Lookup::IncludeHidden);
-    }
 }
 
 }  // namespace
@@ -121,7 +105,7 @@ void PlanetList::AddItem(const IPlanet* planet) {
 void PlanetList::HideMenu(const IPlanet& planet, bool vrMode) {
     const std::string target = ModelNameFor(planet);
     std::vector<M2Model*> models;
-    FindModels(models);
+    FindPlanetModels(models);
     if (vrMode) {
         M2Model* chosen = nullptr;
         for (M2Model* model : models) {

@@ -1,8 +1,8 @@
 #include "vr/vr_controller.h"
 
+#include "engine/planet_models.h"
 #include "navigation/earth_movement.h"
 #include "navigation/planet.h"
-#include "services/scene_names.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -16,23 +16,6 @@
 namespace planet {
 
 namespace {
-
-// The planet models under the object tagged as their root, hidden ones included, in hierarchy order.
-void FindModels(std::vector<M2Model*>& out) {
-    out.clear();
-    platform::SceneObject* root = nullptr;
-    platform::Engine::Current().VisitAll(
-        [&](platform::SceneObject& object) {
-            if (object.CompareTag(ModelNames::PlanetModelRootTag)) {
-                root = &object;
-            }
-            return root != nullptr;
-        },
-        platform::Lookup::IncludeHidden);
-    if (root != nullptr) {
-        root->GetComponentsInChildren(out, platform::Lookup::IncludeHidden);
-    }
-}
 
 void HideCanvas(platform::SceneObject* canvas) {
     if (canvas != nullptr) {
@@ -55,7 +38,7 @@ void VrController::HideMenu() {
     if (M2Model* chosen = _model.Get()) {
         const std::string chosenName = chosen->Owner().Name();
         std::vector<M2Model*> models;
-        FindModels(models);
+        FindPlanetModels(models);
         for (M2Model* model : models) {
             platform::SceneObject& object = model->Owner();
             const bool shown = object.ActiveSelf();

@@ -5,9 +5,10 @@
 using platform::ParseCommandLine;
 
 TEST(CommandLine, ParsesEveryValuedOption) {
-    const auto r = ParseCommandLine({"--headless", "--frames", "300", "--fixed-dt", "0.033", "--size",
-                                     "640x480", "--gps", "48.8566,2.3522", "--network", "mobile", "--input",
-                                     "in.json", "--data-dir", "/tmp/d", "--screenshot", "s.png", "--dump-ui", "ui.json"});
+    const auto r =
+        ParseCommandLine({"--headless", "--frames", "300", "--fixed-dt", "0.033", "--size", "640x480",
+                          "--gps", "48.8566,2.3522", "--network", "mobile", "--input", "in.json",
+                          "--data-dir", "/tmp/d", "--screenshot", "s.png", "--dump-ui", "ui.json"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(*r.options.frames, 300);
@@ -93,9 +94,9 @@ TEST(CommandLine, TheUsageListsTheHostsOptionsAndThenTheApplications) {
     const std::string usage = platform::CommandLineUsage("viewer", app);
     EXPECT_TRUE(usage.starts_with("usage: viewer [--headless] [--frames N]")) << usage;
     for (const char* item :
-         {"[--fixed-dt S]", "[--size WxH]", "[--screenshot FILE.png]", "[--dump-ui FILE.json]", "[--input FILE.json]",
-          "[--data-dir DIR]", "[--assets DIR]", "[--network wifi|mobile|none]", "[--gps LAT,LON]",
-          "[--time ISO8601]", "[--log FILE]", "[--report-file FILE]", "[--verbose]"}) {
+         {"[--fixed-dt S]", "[--size WxH]", "[--screenshot FILE.png]", "[--dump-ui FILE.json]",
+          "[--input FILE.json]", "[--data-dir DIR]", "[--assets DIR]", "[--network wifi|mobile|none]",
+          "[--gps LAT,LON]", "[--time ISO8601]", "[--log FILE]", "[--report-file FILE]", "[--verbose]"}) {
         EXPECT_NE(usage.find(item), std::string::npos) << item;
     }
     const size_t server = usage.find("[--server URL]");
