@@ -2,17 +2,18 @@
 # Peak resident memory of planetview over a long scripted tour: FRAMES headless frames over Earth and over
 # the Moon, swiping across the planet and zooming in and out, with tiles streamed from planet-tiles serve on
 # a tree baked from the fetched imagery (scripts/fetch-imagery). Prints the peak RSS of each run in MB and
-# the min and median over ROUNDS runs. Goal: under 300 MB.
+# the min and median over ROUNDS runs. Goal: under 300 MB. The shipped depth and a full window by default:
+# a shallow bake or a small window streams too little to show where memory goes.
 #
 #   bench/viewer_tour_rss.sh [BUILD_DIR]
-#   ROUNDS=3 FRAMES=20000 SIZE=640x360 MAX_LOD=11 bench/viewer_tour_rss.sh build
+#   ROUNDS=3 FRAMES=20000 SIZE=1280x720 MAX_LOD=13 bench/viewer_tour_rss.sh build
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
 ROUNDS=${ROUNDS:-3}
 FRAMES=${FRAMES:-20000}
-SIZE=${SIZE:-640x360}
-MAX_LOD=${MAX_LOD:-11}
+SIZE=${SIZE:-1280x720}
+MAX_LOD=${MAX_LOD:-13}
 IMAGERY=${PLANET_IMAGERY_DIR:-"$HOME/.cache/planetview/imagery"}
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 
