@@ -13,8 +13,9 @@ namespace tiles {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: planet-tiles serve --root DIR [--sources DIR] [--host 127.0.0.1] [--port 8787] [--threads N]\n"
-    "                          [--max-per-client 512]\n";
+    "usage: planet-tiles serve --root DIR [--sources DIR] [--web DIR] [--host 127.0.0.1] [--port 8787]\n"
+    "                          [--threads N] [--max-per-client 512]\n"
+    "  --web DIR  also serve the files of DIR (index.html at /), so a page and its tiles share an origin\n";
 
 int UsageError(const std::string& message) {
     return tiles::UsageError("serve", USAGE, message);
@@ -29,7 +30,8 @@ int RunServe(int argc, char** argv) {
     }
     CommandOptions o;
     std::string error;
-    if (!o.Parse(argc, argv, {"--root", "--sources", "--host", "--port", "--threads", "--max-per-client"}, {},
+    if (!o.Parse(argc, argv,
+                 {"--root", "--sources", "--web", "--host", "--port", "--threads", "--max-per-client"}, {},
                  error)) {
         return UsageError(error);
     }
@@ -47,6 +49,7 @@ int RunServe(int argc, char** argv) {
     ServeOptions options;
     options.root = o.Get("--root");
     options.sources = o.Get("--sources");
+    options.web = o.Get("--web");
     options.host = o.Get("--host", "127.0.0.1");
     options.port = static_cast<int>(port);
     options.threads = static_cast<int>(threads);
@@ -60,9 +63,9 @@ int RunServe(int argc, char** argv) {
         // An IPv6 address goes in brackets in a URL.
         const std::string host =
             options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-        std::printf("planet-tiles serve: listening on http://%s:%d/ (root %s%s%s)\n", host.c_str(), bound,
+        std::printf("planet-tiles serve: listening on http://%s:%d/ (root %s%s%s%s%s)\n", host.c_str(), bound,
                     options.root.c_str(), options.sources.empty() ? "" : ", missing tiles from ",
-                    options.sources.c_str());
+                    options.sources.c_str(), options.web.empty() ? "" : ", page from ", options.web.c_str());
         std::fflush(stdout);
         server.Run();
         std::printf("planet-tiles serve: stopped\n");

@@ -61,6 +61,35 @@ bool LeavesRoot(std::string_view path) {
     return false;
 }
 
+// What a browser needs to be told a page's file is: a module it compiles must come as application/wasm.
+const char* WebContentType(std::string_view file) {
+    struct Type {
+        std::string_view extension;
+        const char* contentType;
+    };
+    static constexpr Type TYPES[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".json", "application/json"},
+        {".css", "text/css; charset=utf-8"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".ttf", "font/ttf"},
+        {".txt", "text/plain; charset=utf-8"},
+    };
+    for (const Type& type : TYPES) {
+        if (file.size() > type.extension.size() && file.ends_with(type.extension)) {
+            return type.contentType;
+        }
+    }
+    return "application/octet-stream";
+}
+
 // Raises the open-file limit as far as allowed; returns how many connections it leaves room for, each of
 // which may hold a file open while it is sent.
 unsigned ConnectionCapacity() {
@@ -310,6 +339,9 @@ struct TileServer::Callbacks {
 
 TileServer::TileServer(ServeOptions options_)
     : options(std::move(options_)), tree(options.root), relative("."), rootFolder(options.root) {
+    if (!options.web.empty()) {
+        webFolder = std::make_unique<RootFolder>(options.web);
+    }
     ReadPlanetParams();
 }
 
@@ -397,9 +429,10 @@ void TileServer::Stop() {
     stopWake.notify_all();
 }
 
-TileServer::Route TileServer::ServeFile(const std::string& path, const char* contentType) const {
+TileServer::Route TileServer::ServeFile(const RootFolder& folder, const std::string& path,
+                                        const char* contentType) const {
     Route route;
-    switch (rootFolder.OpenFile(path, route.fd, route.size)) {
+    switch (folder.OpenFile(path, route.fd, route.size)) {
         case RootFolder::Open::Ok:
             route.status = 200;
             route.contentType = contentType;
@@ -419,6 +452,15 @@ TileServer::Route TileServer::ServeFile(const std::string& path, const char* con
     return route;
 }
 
+TileServer::Route TileServer::ServeWebFile(std::string_view path) const {
+    std::string file = ".";
+    file.append(path);
+    if (file.back() == '/') {
+        file += "index.html";
+    }
+    return ServeFile(*webFolder, file, WebContentType(file));
+}
+
 TileServer::Route TileServer::Resolve(const char* path) const {
     Route route;
     if (LeavesRoot(path)) {
@@ -428,12 +470,15 @@ TileServer::Route TileServer::Resolve(const char* path) const {
     }
     const std::optional<TreePath> parsed = ParseTreePath(path);
     if (!parsed) {
+        if (webFolder) {
+            return ServeWebFile(path);
+        }
         route.text = "not a tile\n";
         return route;
     }
     const planet::PlanetTileSpec& spec = planet::TileSpec(parsed->planet);
     if (parsed->kind == TreePath::Kind::Headers) {
-        return ServeFile(relative.HeadersPath(spec), "application/octet-stream");
+        return ServeFile(rootFolder, relative.HeadersPath(spec), "application/octet-stream");
     }
     const PlanetState& state = planets[planet::PlanetTable::IndexOf(parsed->planet)];
     if (!spec.Layers()[static_cast<size_t>(parsed->layer)] ||
@@ -442,7 +487,7 @@ TileServer::Route TileServer::Resolve(const char* path) const {
         return route;
     }
     const std::string file = relative.TilePath(spec, parsed->layer, parsed->key);
-    route = ServeFile(file, "image/jpeg");
+    route = ServeFile(rootFolder, file, "image/jpeg");
     if (route.status == 404 && !options.sources.empty() && !rootFolder.FolderLeaves(file)) {
         route.make = true;
         route.tile = *parsed;

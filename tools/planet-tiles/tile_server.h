@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct MHD_Daemon;
@@ -28,6 +29,7 @@ class WorkerPool;
 struct ServeOptions {
     std::string root;
     std::string sources;  // empty: missing tiles are not generated
+    std::string web;      // a page served beside the tiles (index.html at "/"); empty: tiles only
     std::string host = "127.0.0.1";
     int port = 8787;         // 0: any free port
     int threads = 0;         // I/O threads; 0: one per core
@@ -36,7 +38,8 @@ struct ServeOptions {
 
 // Serves a tile tree over HTTP: tiles and headers files by the names the viewer requests, the query string
 // ignored. A missing tile is generated from the sources and kept; names that are not part of the tree get
-// 404 and paths that try to leave the root 403. One log line per request on stdout.
+// 404 and paths that try to leave the root 403. One log line per request on stdout. With a web folder,
+// every other path is a file of that folder, under the same rules, so a page and its tiles share an origin.
 //
 // A few I/O threads each wait on many connections at once and send files straight from the page cache;
 // tiles are made on worker threads while their connection waits aside. No client can hold more than its
@@ -97,7 +100,8 @@ private:
 
     void ReadPlanetParams();
     Route Resolve(const char* path) const;
-    Route ServeFile(const std::string& relative, const char* contentType) const;
+    Route ServeFile(const RootFolder& folder, const std::string& relative, const char* contentType) const;
+    Route ServeWebFile(std::string_view path) const;
     void Make(const TreePath& tile, Made& made);
     int Answer(MHD_Connection* mc, Connection& c);
     void StopServing();
@@ -106,6 +110,7 @@ private:
     TileTree tree;      // absolute paths, for the bake state and headers files
     TileTree relative;  // the same names beneath the root
     RootFolder rootFolder;
+    std::unique_ptr<RootFolder> webFolder;
     std::array<PlanetState, planet::PlanetTable::COUNT> planets;
     ConnectionWatch watch{HEADER_TIMEOUT, KEEP_ALIVE_TIMEOUT};
     std::unique_ptr<RequestLog> log;
