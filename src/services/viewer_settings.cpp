@@ -5,8 +5,8 @@
 namespace planet {
 
 float ViewerSettings::CameraAltitude() {
-    if (vrModeEnabled) {
-        switch (orbitalDistance) {
+    if (values.vrModeEnabled) {
+        switch (values.orbitalDistance) {
             case PlanetOrbitalDistance::Near:
                 return CameraAltitudeNear;
             case PlanetOrbitalDistance::Middle:
@@ -15,21 +15,15 @@ float ViewerSettings::CameraAltitude() {
                 return CameraAltitudeFar;
         }
     }
-    return cameraAltitude;
+    return values.cameraAltitude;
 }
 
 void ViewerSettings::CameraAltitude(float kilometres) {
-    cameraAltitude = platform::Clamp(kilometres, CameraAltitudeNear, CameraAltitudeFar);
+    values.cameraAltitude = platform::Clamp(kilometres, CameraAltitudeNear, CameraAltitudeFar);
 }
 
 void ViewerSettings::ResetSettings() {
-    planetRotationEnabled = false;
-    rotationSpeed = PlanetRotationSpeed::Slow;
-    orbitalDistance = PlanetOrbitalDistance::Near;
-    menuVisible = false;
-    planetStartupAnimation = false;
-    vrModeEnabled = false;
-    cameraAltitude = CameraAltitudeNear;
+    values = Values{};
 }
 
 }  // namespace planet

@@ -13,37 +13,44 @@ public:
     static constexpr float CameraAltitudeMiddle = 1000.0f;
     static constexpr float CameraAltitudeFar = 2200.0f;
 
-    static bool PlanetRotationEnabled() { return planetRotationEnabled; }
-    static void PlanetRotationEnabled(bool value) { planetRotationEnabled = value; }
-    static PlanetRotationSpeed RotationSpeed() { return rotationSpeed; }
-    static void RotationSpeed(PlanetRotationSpeed value) { rotationSpeed = value; }
-    static PlanetOrbitalDistance OrbitalDistance() { return orbitalDistance; }
-    static void OrbitalDistance(PlanetOrbitalDistance value) { orbitalDistance = value; }
-    static bool MenuVisible() { return menuVisible; }
-    static void MenuVisible(bool value) { menuVisible = value; }
-    static bool PlanetStartupAnimation() { return planetStartupAnimation; }
-    static void PlanetStartupAnimation(bool value) { planetStartupAnimation = value; }
-    static bool VrModeEnabled() { return vrModeEnabled; }
-    static void VrModeEnabled(bool value) { vrModeEnabled = value; }
+    static bool PlanetRotationEnabled() { return values.planetRotationEnabled; }
+    static void PlanetRotationEnabled(bool value) { values.planetRotationEnabled = value; }
+    static PlanetRotationSpeed RotationSpeed() { return values.rotationSpeed; }
+    static void RotationSpeed(PlanetRotationSpeed value) { values.rotationSpeed = value; }
+    static PlanetOrbitalDistance OrbitalDistance() { return values.orbitalDistance; }
+    static void OrbitalDistance(PlanetOrbitalDistance value) { values.orbitalDistance = value; }
+    static bool MenuVisible() { return values.menuVisible; }
+    static void MenuVisible(bool value) { values.menuVisible = value; }
+    static bool PlanetStartupAnimation() { return values.planetStartupAnimation; }
+    static void PlanetStartupAnimation(bool value) { values.planetStartupAnimation = value; }
+    static bool VrModeEnabled() { return values.vrModeEnabled; }
+    static void VrModeEnabled(bool value) { values.vrModeEnabled = value; }
     // In VR mode the orbital distance picks the altitude; otherwise the stored phone-mode value.
     static float CameraAltitude();
     // Stores the value clamped to [CameraAltitudeNear, CameraAltitudeFar].
     static void CameraAltitude(float kilometres);
 
-    static bool IsStartupAnimationActive() { return planetStartupAnimation; }
-    static bool IsVrModeEnabled() { return vrModeEnabled; }
+    static bool IsStartupAnimationActive() { return values.planetStartupAnimation; }
+    static bool IsVrModeEnabled() { return values.vrModeEnabled; }
 
     // Back to the values of a fresh start (tests; the viewer itself never resets them as a whole).
     static void ResetSettings();
 
 private:
-    static inline bool planetRotationEnabled = false;
-    static inline PlanetRotationSpeed rotationSpeed = PlanetRotationSpeed::Slow;
-    static inline PlanetOrbitalDistance orbitalDistance = PlanetOrbitalDistance::Near;
-    static inline bool menuVisible = false;
-    static inline bool planetStartupAnimation = false;
-    static inline bool vrModeEnabled = false;
-    static inline float cameraAltitude = CameraAltitudeNear;
+    // A fresh start's values, written only here: the process starts from them and ResetSettings returns to
+    // them.
+    struct Values {
+        bool planetRotationEnabled = false;
+        PlanetRotationSpeed rotationSpeed = PlanetRotationSpeed::Slow;
+        PlanetOrbitalDistance orbitalDistance = PlanetOrbitalDistance::Near;
+        bool menuVisible = false;
+        bool planetStartupAnimation = false;
+        bool vrModeEnabled = false;
+        float cameraAltitude = CameraAltitudeNear;
+    };
+    static Values values;
 };
+
+inline ViewerSettings::Values ViewerSettings::values;
 
 }  // namespace planet

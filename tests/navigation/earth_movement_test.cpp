@@ -1,6 +1,7 @@
 #include "navigation/earth_movement.h"
 
 #include "navigation/navigation_test_support.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,25 @@ TEST_F(OrbitMath, EyeRotationMirrorsTheAttitudeAndFallsBackToIdentity) {
     EXPECT_EQ(EarthMovement::GetEyeRotation(true), IDENTITY);
 }
 
+// Seen in a process of its own, before any reset: the first frame reinitialises, no approach has begun,
+// the place is (0, 0), and a new instance carries the speeds a scene may override.
+TEST(FreshStart, OrbitMovementStartsReinitialisingWithNoApproachAndItsDefaultSpeeds) {
+    test_support::ExpectInFreshProcess([](test_support::Mismatches& m) {
+        m.Expect("Reinitialize", EarthMovement::Reinitialize, true);
+        m.Expect("AnimationDuration", EarthMovement::AnimationDuration, 6.0f);
+        if (!std::isnan(EarthMovement::AnimationStartTime)) {
+            m.Fail("AnimationStartTime is " + std::to_string(EarthMovement::AnimationStartTime) +
+                   ", wants NaN");
+        }
+        m.Expect("actLat", EarthMovement::ActLat(), 0.0f);
+        m.Expect("actLon", EarthMovement::ActLon(), 0.0f);
+        platform::Engine engine;
+        const EarthMovement& earth = engine.CreateObject("PlanetModelRoot").AddComponent<EarthMovement>();
+        m.Expect("StartupAnimationSpeed", earth.StartupAnimationSpeed, 15.0f);
+        m.Expect("MovementSpeed", earth.MovementSpeed, 0.002f);
+    });
+}
+
 using OrbitScene = navigation_test::PlanetSceneTest;
 
 // The planet's rotation puts dir(actLat, actLon) on +y, local east on +x and local north on +z.
@@ -193,6 +213,61 @@ TEST_F(OrbitScene, ShownMenuHoldsAWaitingPlanetBack) {
     EXPECT_FALSE(std::isnan(EarthMovement::AnimationStartTime));
 }
 
+// The menu key pressed during the approach (script frame 2, engine frame 3 at 1.5 s; orbit movement has
+// run by then, so the menu holds the planet from frame 4 on). While the menu is up the planet shows the
+// spin and the approach's clock runs on, for the camera too; the menu closes after engine frame `closeAfter`.
+struct MenuCase {
+    const char* name;
+    int closeAfter;
+    bool approachEndedOnClose;
+};
+
+class MenuDuringApproach : public OrbitScene, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuDuringApproach, HoldsThePlanetOnTheSpinWhileTheClockRuns) {
+    const MenuCase& c = GetParam();
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    Build(0.5, R"({"frame": 2, "key": "Escape"})");
+    engine.RunFrames(3);
+    ASSERT_TRUE(UlvexEngine::MenuVisible());
+    // Frame 3 still approached: t = 1.5 / 6 from the spin's 337.5.
+    EXPECT_NEAR(EarthMovement::ActLat(), 2.5f, 1e-4f);
+    for (int frame = 4; frame <= c.closeAfter; ++frame) {
+        engine.RunFrame();
+        const float time = 0.5f * static_cast<float>(frame);
+        EXPECT_TRUE(UlvexEngine::PlanetStartupAnimation()) << frame;
+        EXPECT_FLOAT_EQ(EarthMovement::ActLat(), 0.0f) << frame;
+        EXPECT_NEAR(EarthMovement::ActLon(), 360.0f - 15.0f * time, 1e-3f) << frame;
+        ExpectPlaceUnderCamera(*earth);
+        if (time < 6.0f) {
+            EXPECT_NEAR(CameraDistance(),
+                        2.8f - (2.8f - planet::CameraMovement::TargetAltitude()) * time / 6.0f, 1e-4f)
+                << frame;
+        }
+    }
+    UlvexEngine::MenuVisible(false);
+    engine.RunFrame();
+    const float time = 0.5f * static_cast<float>(c.closeAfter + 1);
+    EXPECT_EQ(UlvexEngine::PlanetStartupAnimation(), !c.approachEndedOnClose);
+    if (c.approachEndedOnClose) {
+        // Past the approach's end: the target under the camera at once.
+        EXPECT_NEAR(EarthMovement::ActLat(), 10.0f, 1e-3f);
+        EXPECT_NEAR(EarthMovement::ActLon(), 20.0f, 1e-3f);
+    } else {
+        // On along the approach begun at time 0, not restarted by the menu.
+        const float t = time / 6.0f;
+        const float spin = 360.0f - 15.0f * time;
+        EXPECT_NEAR(EarthMovement::ActLat(), 10.0f * t, 1e-3f);
+        EXPECT_NEAR(EarthMovement::ActLon(), spin - (spin - 20.0f) * t, 1e-3f);
+    }
+    ExpectPlaceUnderCamera(*earth);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrbitScene, MenuDuringApproach,
+                         ::testing::Values(MenuCase{"ClosedBeforeItsEnd", 8, false},
+                                           MenuCase{"ClosedAfterItsEnd", 14, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(OrbitScene, ReinitialiseResetsTheSettingsAndRestartsTheSpin) {
     planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
     Build(0.5);
@@ -215,6 +290,69 @@ TEST_F(OrbitScene, ReinitialiseResetsTheSettingsAndRestartsTheSpin) {
     EXPECT_FLOAT_EQ(EarthMovement::ActLat(), 0.0f);
     EXPECT_NEAR(EarthMovement::ActLon(), 352.5f, 1e-4f);
 }
+
+// Touch state left from before a reinitialise, looking due north so that any movement shows: a finger down
+// when it came (lifted during the approach, which reads no swipe), a glide under way, or a swipe factor kept
+// by VR mode (where no swipe step runs). None of it may move the planet once the new approach is over.
+struct ReinitTouchCase {
+    const char* name;
+    const char* events;  // from script frame 69, the first free frame
+    int reinitAfter;     // engine frame
+    int vrFrom;          // engine frame after which VR mode is on; 0: phone mode throughout
+};
+
+class ReinitTouch : public OrbitScene, public ::testing::WithParamInterface<ReinitTouchCase> {};
+
+TEST_P(ReinitTouch, NothingFromBeforeMovesThePlanetAfterTheNewApproach) {
+    const double dt = 0.1;
+    const ReinitTouchCase& c = GetParam();
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    Build(dt, std::string(R"({"frame": 0, "gyro": [0.70710678, 0, 0, 0.70710678]}, )") + c.events);
+    engine.RunFrames(69);
+    ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    for (int frame = 70; frame <= c.reinitAfter; ++frame) {
+        engine.RunFrame();
+        if (frame == c.vrFrom) {
+            UlvexEngine::VrModeEnabled(true);
+        }
+    }
+    ASSERT_NE(EarthMovement::ActLat(), 10.0f - Degrees(std::atan(0.15)));  // the touch moved the place
+    EarthMovement::Reinitialize = true;
+    engine.RunFrames(62);
+    ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    const float lat = EarthMovement::ActLat();
+    const float lon = EarthMovement::ActLon();
+    if (c.vrFrom == 0) {
+        engine.RunFrames(20);
+        EXPECT_FLOAT_EQ(EarthMovement::ActLat(), lat);
+        EXPECT_FLOAT_EQ(EarthMovement::ActLon(), lon);
+    } else {
+        // Base speed: a factor of 1 + 0.5 a with a = 0.
+        UlvexEngine::PlanetRotationEnabled(true);
+        earth->MovePlayer(NorthwardGaze());
+        EXPECT_NEAR(EarthMovement::ActLat(), lat + Degrees(std::atan(0.002 * dt)), 1e-5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrbitScene, ReinitTouch,
+    ::testing::Values(ReinitTouchCase{"FingerDown",
+                                      R"({"frame": 69, "touch": "begin", "id": 0, "pos": [640, 500]},
+                                         {"frame": 70, "touch": "move", "id": 0, "pos": [640, 450]},
+                                         {"frame": 71, "touch": "move", "id": 0, "pos": [640, 400]},
+                                         {"frame": 80, "touch": "end", "id": 0, "pos": [640, 400]})",
+                                      74, 0},
+                      ReinitTouchCase{"Gliding",
+                                      R"({"frame": 69, "drag": {"id": 0, "from": [640, 500],
+                                          "to": [640, 400], "frames": 10}})",
+                                      83, 0},
+                      ReinitTouchCase{"SwipeFactorKeptInVr",
+                                      R"({"frame": 69, "touch": "begin", "id": 0, "pos": [640, 500]},
+                                         {"frame": 70, "touch": "move", "id": 0, "pos": [640, 450]},
+                                         {"frame": 71, "touch": "move", "id": 0, "pos": [640, 400]},
+                                         {"frame": 76, "touch": "end", "id": 0, "pos": [640, 400]})",
+                                      78, 74}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OrbitScene, MoonAndMarsApproachTheirDefaultPlace) {
     struct Case {

@@ -6,6 +6,7 @@
 #include "platform/device/gyro.h"
 #include "platform/device/screen.h"
 #include "platform/math/rotation.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,28 @@ protected:
     void TearDown() override { UlvexEngine::ResetSettings(); }
 };
 
-TEST_F(Settings, FreshStartDefaults) {
+// Seen in a process of its own: a reset in this one would show only what the reset writes.
+TEST(FreshStart, SettingsStartOffSlowNearAt280WithoutMenuOrVr) {
+    test_support::ExpectInFreshProcess([](test_support::Mismatches& m) {
+        m.Expect("rotation enabled", UlvexEngine::PlanetRotationEnabled(), false);
+        m.Expect("rotation speed", static_cast<int>(UlvexEngine::RotationSpeed()), 1);
+        m.Expect("orbital distance", static_cast<int>(UlvexEngine::OrbitalDistance()), 0);
+        m.Expect("camera altitude", UlvexEngine::CameraAltitude(), 280.0f);
+        m.Expect("menu visible", UlvexEngine::MenuVisible(), false);
+        m.Expect("VR mode", UlvexEngine::VrModeEnabled(), false);
+        m.Expect("startup animation", UlvexEngine::IsStartupAnimationActive(), false);
+    });
+}
+
+TEST_F(Settings, ResetReturnsToAFreshStart) {
+    UlvexEngine::PlanetRotationEnabled(true);
+    UlvexEngine::RotationSpeed(PlanetRotationSpeed::Fast);
+    UlvexEngine::OrbitalDistance(PlanetOrbitalDistance::Middle);
+    UlvexEngine::CameraAltitude(900.0f);
+    UlvexEngine::MenuVisible(true);
+    UlvexEngine::VrModeEnabled(true);
+    UlvexEngine::PlanetStartupAnimation(true);
+    UlvexEngine::ResetSettings();
     EXPECT_FALSE(UlvexEngine::PlanetRotationEnabled());
     EXPECT_EQ(UlvexEngine::RotationSpeed(), PlanetRotationSpeed::Slow);
     EXPECT_EQ(UlvexEngine::OrbitalDistance(), PlanetOrbitalDistance::Near);
