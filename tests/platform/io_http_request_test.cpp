@@ -168,30 +168,100 @@ TEST(HttpRequest, FailedTransfersAreNetworkErrors) {
     }
 }
 
-TEST(HttpRequest, ARequestQueuedBehindHungOnesTimesOutAsATimeout) {
-    LocalServer server([](httplib::Server& s, const std::atomic<bool>& stopping) {
-        s.Get("/hang", [&stopping](const httplib::Request&, httplib::Response& r) {
-            Stall(stopping);
-            r.set_content("late", "text/plain");
-        });
-    });
-    std::vector<std::shared_ptr<HttpRequest>> hung;
-    for (long i = 0; i < Http::MAX_HOST_CONNECTIONS; ++i) {
-        hung.push_back(HttpRequest::Get(server.Url("/hang?n=" + std::to_string(i)), 1.5));
-    }
-    // Never gets a connection of its own before its time is up.
-    const auto queued = HttpRequest::Get(server.Url("/hang?queued"), 0.5);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!queued->IsDone() && std::chrono::steady_clock::now() < until) {
+// Pumps until `request` is done or `seconds` passed.
+void PumpUntilDone(const HttpRequest& request, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!request.IsDone() && std::chrono::steady_clock::now() < until) {
         Http::Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(queued->IsDone());
-    EXPECT_TRUE(queued->IsNetworkError());
-    EXPECT_NE(queued->Error().find("timed out"), std::string::npos) << queued->Error();
-    EXPECT_EQ(queued->Error().find("resolve"), std::string::npos) << queued->Error();
+}
+
+// A server whose "/hang" answers only when the test ends and whose "/ok" answers at once.
+void HangAndOk(httplib::Server& s, const std::atomic<bool>& stopping) {
+    s.Get("/hang", [&stopping](const httplib::Request&, httplib::Response& r) {
+        Stall(stopping);
+        r.set_content("late", "text/plain");
+    });
+    s.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
+}
+
+// Queued behind hung transfers that fill their host's connections, a request's time counts from its start:
+// one with less time than it takes them to stall times out in the queue, one that gets a connection once
+// they stalled has only the rest of its time. Both end while the hung ones still hang.
+TEST(HttpRequest, ARequestQueuedBehindHungOnesTimesOutAsATimeout) {
+    LocalServer server(HangAndOk);
+    LocalServer other(HangAndOk);
+    std::vector<std::shared_ptr<HttpRequest>> hung;
+    for (long i = 0; i < Http::MAX_HOST_CONNECTIONS; ++i) {
+        hung.push_back(HttpRequest::Get(server.Url("/hang?n=" + std::to_string(i)), 4.5));
+    }
+    const auto inQueue = HttpRequest::Get(server.Url("/hang?queued"), 0.5);
+    // Connected at once elsewhere, it times out a little after the queued one should.
+    const auto witness = HttpRequest::Get(other.Url("/hang"), 1.0);
+    const double late = Http::STALLED_AFTER_SECONDS + 1.0;
+    const auto connectedLate = HttpRequest::Get(server.Url("/hang?late"), late);
+    const auto stillHanging = [&hung] {
+        for (const auto& r : hung) {
+            EXPECT_FALSE(r->IsDone()) << r->Error();
+        }
+    };
+    PumpUntilDone(*inQueue, 10);
+    ASSERT_TRUE(inQueue->IsDone());
+    EXPECT_TRUE(inQueue->IsNetworkError());
+    EXPECT_EQ(inQueue->Error(), "timed out after 0.5 s waiting for a connection to the server");
+    EXPECT_FALSE(witness->IsDone()) << "the queued request outlived its time";
+    EXPECT_FALSE(connectedLate->IsDone());
+    stillHanging();
+    // Given its whole time on connecting, it would outlast the hung ones.
+    PumpUntilDone(*connectedLate, 10);
+    ASSERT_TRUE(connectedLate->IsDone());
+    EXPECT_TRUE(connectedLate->IsNetworkError());
+    EXPECT_NE(connectedLate->Error().find("timed out"), std::string::npos) << connectedLate->Error();
+    EXPECT_EQ(connectedLate->Error().find("resolve"), std::string::npos) << connectedLate->Error();
+    stillHanging();
     for (const auto& r : hung) {
         r->Abort();
+    }
+}
+
+// Hung transfers fill their host's connections (the same host as the healthy request, or every connection
+// two other hosts and a third may take): the healthy request is answered while they still hang, and then
+// they time out as timeouts.
+TEST(HttpRequest, HungTransfersHoldNoOtherRequestBack) {
+    struct Case {
+        const char* name;
+        int hungHosts;
+        bool healthyOnAHungHost;
+    };
+    const Case cases[] = {{"same host", 1, true}, {"other hosts", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<LocalServer>> servers;
+        for (int i = 0; i <= c.hungHosts; ++i) {
+            servers.push_back(std::make_unique<LocalServer>(HangAndOk));
+        }
+        std::vector<std::shared_ptr<HttpRequest>> hung;
+        for (int h = 0; h < c.hungHosts; ++h) {
+            for (long i = 0; i < Http::MAX_HOST_CONNECTIONS; ++i) {
+                hung.push_back(HttpRequest::Get(servers[static_cast<size_t>(h)]->Url("/hang"), 4));
+            }
+        }
+        const LocalServer& healthyHost = c.healthyOnAHungHost ? *servers.front() : *servers.back();
+        const auto healthy = HttpRequest::Get(healthyHost.Url("/ok"), 20);
+        PumpUntilDone(*healthy, 20);
+        ASSERT_TRUE(healthy->IsDone());
+        EXPECT_FALSE(healthy->IsNetworkError()) << healthy->Error();
+        EXPECT_EQ(Text(healthy->Bytes()), "ok");
+        for (const auto& r : hung) {
+            EXPECT_FALSE(r->IsDone()) << "a hung transfer ended before the healthy one: " << r->Error();
+        }
+        ASSERT_TRUE(Http::WaitAll(20));
+        for (const auto& r : hung) {
+            EXPECT_TRUE(r->IsNetworkError());
+            EXPECT_NE(r->Error().find("timed out"), std::string::npos) << r->Error();
+            EXPECT_EQ(r->Error().find("resolve"), std::string::npos) << r->Error();
+        }
     }
 }
 

@@ -42,6 +42,14 @@ private:
 
     static CURLM* NewMulti();
 
+    // Hands queued requests to the transfer engine while the limits allow, oldest first; a request whose
+    // server is at its limit lets the ones behind it for other servers go first.
+    void Admit(double now);
+    bool HasRoom(const HttpRequest& request, double now) const;
+    // Hands one request to the transfer engine with what is left of its time; false when that failed.
+    bool AddToEngine(HttpRequest& request, double now);
+    // Queued requests past their timeout fail as timeouts: a hung server must not keep them for longer.
+    void ExpireQueued(double now);
     void Detach(HttpRequest& request);
     static size_t OnBody(char* data, size_t size, size_t count, void* user);
     static size_t OnHeader(char* data, size_t size, size_t count, void* user);
@@ -50,6 +58,7 @@ private:
 
     CURLM* multi = nullptr;
     std::unordered_map<HttpRequest*, std::shared_ptr<HttpRequest>> running;
+    std::vector<HttpRequest*> waiting;  // in the order of Get; owned through `running`
     std::vector<CURL*> idle;
 };
 
@@ -81,8 +90,9 @@ CURLM* HttpClient::NewMulti() {
     if (multi == nullptr) {
         throw InternalError("cannot create the HTTP transfer engine");
     }
-    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, Http::MAX_CONNECTIONS);
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, Http::MAX_HOST_CONNECTIONS);
+    // The client's queue keeps the per-server and moving limits; curl's own queue would hold requests
+    // behind hung transfers with no clock running, so it only bounds the open sockets here.
+    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, Http::MAX_OPEN_CONNECTIONS);
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, Http::MAX_CONNECTIONS);
     return multi;
 }
@@ -100,7 +110,9 @@ bool HttpClient::CloseIdleConnections() {
 
 HttpClient::~HttpClient() {
     for (auto& [raw, request] : running) {
-        curl_multi_remove_handle(multi, request->easy);
+        if (request->admitted) {
+            curl_multi_remove_handle(multi, request->easy);
+        }
         curl_easy_cleanup(request->easy);
         request->easy = nullptr;
     }
@@ -116,6 +128,35 @@ namespace {
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string WaitTimeoutText(double timeoutSeconds) {
+    char text[96];
+    std::snprintf(text, sizeof text, "timed out after %.1f s waiting for a connection to the server",
+                  timeoutSeconds);
+    return text;
+}
+
+// "scheme://host:port" of a URL, the port filled in when it has none; the URL itself when curl cannot
+// parse it (the transfer then fails on its own).
+std::string HostKey(const std::string& url) {
+    CURLU* parsed = curl_url();
+    std::string key = url;
+    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        key = std::string(scheme != nullptr ? scheme : "") + "://" + (host != nullptr ? host : "") + ":" +
+              (port != nullptr ? port : "");
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return key;
 }
 
 }  // namespace
@@ -156,26 +197,87 @@ void HttpClient::Start(const std::shared_ptr<HttpRequest>& request, double timeo
     curl_easy_setopt(easyHandle, CURLOPT_MAXREDIRS, Http::MAX_REDIRECTS);
     // Refuses an announced Content-Length over the cap before any of the body arrives.
     curl_easy_setopt(easyHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(raw->maxBytes));
-    if (timeoutSeconds > 0) {
-        const double ms = std::min(std::ceil(timeoutSeconds * 1000.0), 1e9);
+    raw->hostKey = HostKey(raw->url);
+    running.emplace(raw, request);
+    waiting.push_back(raw);
+    Admit(raw->startedAt);
+}
+
+bool HttpClient::HasRoom(const HttpRequest& request, double now) const {
+    long open = 0;
+    long moving = 0;
+    long movingToHost = 0;
+    for (const auto& [raw, other] : running) {
+        if (!other->admitted) {
+            continue;
+        }
+        ++open;
+        if (now - other->lastProgressAt < Http::STALLED_AFTER_SECONDS) {
+            ++moving;
+            movingToHost += other->hostKey == request.hostKey ? 1 : 0;
+        }
+    }
+    return open < Http::MAX_OPEN_CONNECTIONS && moving < Http::MAX_CONNECTIONS &&
+           movingToHost < Http::MAX_HOST_CONNECTIONS;
+}
+
+void HttpClient::Admit(double now) {
+    for (size_t i = 0; i < waiting.size();) {
+        HttpRequest& request = *waiting[i];
+        if (!HasRoom(request, now)) {
+            ++i;
+            continue;
+        }
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!AddToEngine(request, now)) {
+            // Finished as failed: the reference taken keeps it alive until detached.
+            const std::shared_ptr<HttpRequest> keep = running.at(&request);
+            Detach(request);
+        }
+    }
+}
+
+bool HttpClient::AddToEngine(HttpRequest& request, double now) {
+    auto* easyHandle = static_cast<CURL*>(request.easy);
+    if (request.timeoutSeconds > 0) {
+        // What is left of the request's time: the wait in the queue counts.
+        const double left = request.startedAt + request.timeoutSeconds - now;
+        const double ms = std::clamp(std::ceil(left * 1000.0), 1.0, 1e9);
         curl_easy_setopt(easyHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
     }
+    request.lastProgressAt = now;
     if (curl_multi_add_handle(multi, easyHandle) != CURLM_OK) {
-        raw->easy = nullptr;
-        curl_easy_reset(easyHandle);
-        idle.push_back(easyHandle);
-        request->done = true;
-        request->networkError = true;
-        request->error = "cannot start the HTTP transfer";
-        return;
+        request.done = true;
+        request.networkError = true;
+        request.error = "cannot start the HTTP transfer";
+        return false;
     }
-    running.emplace(raw, request);
+    request.admitted = true;
+    return true;
+}
+
+void HttpClient::ExpireQueued(double now) {
+    for (size_t i = 0; i < waiting.size();) {
+        HttpRequest& request = *waiting[i];
+        if (request.timeoutSeconds <= 0 || now - request.startedAt < request.timeoutSeconds) {
+            ++i;
+            continue;
+        }
+        request.done = true;
+        request.networkError = true;
+        request.error = WaitTimeoutText(request.timeoutSeconds);
+        const std::shared_ptr<HttpRequest> keep = running.at(&request);
+        Detach(request);
+    }
 }
 
 void HttpClient::Pump() {
     if (running.empty()) {
         return;
     }
+    const double now = SteadySeconds();
+    ExpireQueued(now);
+    Admit(now);
     int stillRunning = 0;
     curl_multi_perform(multi, &stillRunning);
     int queued = 0;
@@ -193,6 +295,9 @@ void HttpClient::Pump() {
         const std::shared_ptr<HttpRequest> request = found->second;
         request->Finish(message->data.result);
         Detach(*request);
+    }
+    if (!waiting.empty()) {
+        Admit(SteadySeconds());
     }
 }
 
@@ -228,7 +333,11 @@ void HttpClient::Abort(HttpRequest& request) {
 
 void HttpClient::Detach(HttpRequest& request) {
     CURL* easyHandle = std::exchange(request.easy, nullptr);
-    curl_multi_remove_handle(multi, easyHandle);
+    if (std::exchange(request.admitted, false)) {
+        curl_multi_remove_handle(multi, easyHandle);
+    } else {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), &request), waiting.end());
+    }
     if (idle.size() < IDLE_HANDLES) {
         curl_easy_reset(easyHandle);
         idle.push_back(easyHandle);
@@ -242,6 +351,7 @@ void HttpClient::Detach(HttpRequest& request) {
 size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* user) {
     auto& request = *static_cast<HttpRequest*>(user);
     const size_t n = size * count;
+    request.lastProgressAt = SteadySeconds();
     if (request.bytes.empty()) {
         // The announced length only sizes the buffer, and only once it is known to fit under the cap.
         curl_off_t announced = -1;
@@ -265,6 +375,7 @@ size_t HttpClient::OnBody(char* data, size_t size, size_t count, void* user) {
 size_t HttpClient::OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& request = *static_cast<HttpRequest*>(user);
     const size_t n = size * count;
+    request.lastProgressAt = SteadySeconds();
     // Every response of a redirect chain starts with its status line; the last one wins.
     if (n > 5 && std::memcmp(data, "HTTP/", 5) == 0) {
         size_t end = n;
@@ -313,12 +424,9 @@ void HttpRequest::Finish(int curlCode) {
     if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         error = "response too large (more than " + std::to_string(maxBytes) + " bytes)";
     } else if (timedOut) {
-        // Waiting for a connection the host's others hold: curl names the step it never reached
-        // (resolving the host), which would send the user after a name that is fine.
-        char text[96];
-        std::snprintf(text, sizeof text, "timed out after %.1f s waiting for a connection to the server",
-                      timeoutSeconds);
-        error = text;
+        // Never connected: curl names the step it never reached (resolving the host), which would send the
+        // user after a name that is fine.
+        error = WaitTimeoutText(timeoutSeconds);
     } else if (curlError[0] != '\0') {
         error = curlError.data();
     } else {

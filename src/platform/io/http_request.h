@@ -50,14 +50,17 @@ private:
     void Finish(int curlCode);
 
     std::string url;
+    std::string hostKey;  // scheme, host and port: the unit of the per-server limit
     void* easy = nullptr;
+    bool admitted = false;  // handed to the transfer engine; before that it waits in the client's queue
     bool done = false;
     bool networkError = false;
     bool tooLarge = false;
     long responseCode = 0;
     size_t maxBytes = 0;
     double timeoutSeconds = 0.0;
-    double startedAt = 0.0;  // steady-clock seconds
+    double startedAt = 0.0;       // steady-clock seconds
+    double lastProgressAt = 0.0;  // steady-clock seconds of the last byte received, or of the admission
     std::string error;
     std::string statusLine;
     std::vector<uint8_t> bytes;
@@ -82,10 +85,16 @@ public:
     static size_t MaxResponseBytes();
 
     static constexpr size_t DEFAULT_MAX_RESPONSE_BYTES = 32u * 1024u * 1024u;
+    // Transfers under way at once, and per server, as browsers do: more parallel connects overrun small
+    // listen backlogs (SYN retries cost a second each) without making the transfers faster. A request
+    // beyond them waits in the client's queue; its timeout counts from Get, queue included.
     static constexpr long MAX_CONNECTIONS = 16;
-    // Per server, as browsers do: more parallel connects overrun small listen backlogs (SYN retries cost
-    // a second each) without making the transfers faster.
     static constexpr long MAX_HOST_CONNECTIONS = 6;
+    // A transfer that has received nothing for this long no longer counts against those limits, so that
+    // hung transfers hold no other request back until they time out.
+    static constexpr double STALLED_AFTER_SECONDS = 2.0;
+    // Open transfers, stalled ones included: the bound on sockets when everything hangs.
+    static constexpr long MAX_OPEN_CONNECTIONS = 64;
     static constexpr long MAX_REDIRECTS = 5;
 };
 
