@@ -103,9 +103,8 @@ void M2Model::Create() {
     const std::string fileName = platform::Files::FileName(cacheFilename);
     const std::string seedPath = SeedPath();
     if (!platform::Files::Exists(seedPath)) {
+        const std::string source = platform::Files::Combine(platform::Paths::StreamingAssetsPath(), fileName);
         if (!copyCacheFile) {
-            const std::string source =
-                platform::Files::Combine(platform::Paths::StreamingAssetsPath(), fileName);
             cacheFileReq = platform::HttpRequest::Get(FileUrl(source));
             cacheFileOps = cacheFileReq;
             copyCacheFile = true;
@@ -114,7 +113,11 @@ void M2Model::Create() {
         if (!cacheFileReq->IsDone()) {
             return;
         }
-        if (cacheFileReq->IsNetworkError() || cacheFileReq->IsHttpError()) {
+        if ((cacheFileReq->IsNetworkError() || cacheFileReq->IsHttpError()) &&
+            !platform::Files::Exists(source)) {
+            // Shipping no seed is a set-up of its own, not a fault: the headers file builds the cache file.
+            platform::Log::Info("no seed file " + source + ": the cache file comes from the headers file");
+        } else if (cacheFileReq->IsNetworkError() || cacheFileReq->IsHttpError()) {
             platform::Log::Error(cacheFileReq->Error());
         } else if (const std::string problem = CheckCacheFile(cacheFileReq->Bytes()); !problem.empty()) {
             // A seed that would never open as a cache file is not copied; the headers file builds it instead.

@@ -156,8 +156,10 @@ private:
 class LogCapture {
 public:
     LogCapture() {
-        previous_ = platform::Log::SetListener(
-            [this](platform::LogLevel, std::string_view text) { lines_.emplace_back(text); });
+        previous_ = platform::Log::SetListener([this](platform::LogLevel level, std::string_view text) {
+            lines_.emplace_back(text);
+            levels_.push_back(level);
+        });
     }
     ~LogCapture() { platform::Log::SetListener(previous_); }
     int Count(const std::string& part) const {
@@ -167,11 +169,20 @@ public:
         }
         return n;
     }
+    // Lines of `level` that contain `part`.
+    int Count(const std::string& part, platform::LogLevel level) const {
+        int n = 0;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            n += levels_[i] == level && lines_[i].find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
     const std::vector<std::string>& Lines() const { return lines_; }
 
 private:
     platform::Log::Listener previous_;
     std::vector<std::string> lines_;
+    std::vector<platform::LogLevel> levels_;
 };
 
 // A planet with all five layers served from the loopback server, a cache file of six root records and the

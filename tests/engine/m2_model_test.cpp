@@ -493,6 +493,41 @@ TEST_F(ModelTest, AnUnusableSeedIsNotCopied) {
     EXPECT_EQ(model.textureSource->fileCache->headersUrl, "http://127.0.0.1:9/earth.headers");
 }
 
+// No seed shipped is a set-up of its own and logged as information; something there that is no seed file
+// (a folder) is an error. Either way the headers file is asked for next.
+TEST_F(ModelTest, AMissingSeedIsInformationABadOneAnError) {
+    struct Case {
+        const char* name;
+        bool folder;  // a folder where the seed file would be
+        platform::LogLevel level;
+    };
+    const Case cases[] = {{"missing", false, platform::LogLevel::Info},
+                          {"folder", true, platform::LogLevel::Error}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto seed = world.streamingPath / (std::string(c.name) + ".cache");
+        if (c.folder) {
+            std::filesystem::create_directory(seed);
+        }
+        world.PlaceCamera(3.0);
+        LogCapture log;
+        M2Model& model = world.AddModel("Model2_Earth", std::string(c.name) + ".cache", MAX_LOD);
+        model.headersFilename = "http://127.0.0.1:9/earth.headers";
+        world.Frames(5);
+        const int noSeed = log.Count("no seed file " + seed.string(), platform::LogLevel::Info);
+        EXPECT_EQ(noSeed, c.level == platform::LogLevel::Info ? 1 : 0);
+        int errors = 0;
+        for (const std::string& line : log.Lines()) {
+            errors += line.find(seed.string()) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(errors - noSeed, c.level == platform::LogLevel::Error ? 1 : 0);
+        ASSERT_NE(model.textureSource, nullptr);
+        EXPECT_EQ(model.textureSource->fileCache->headersUrl, "http://127.0.0.1:9/earth.headers");
+        world.engine.Destroy(&model.Owner());
+        world.Frames(1);
+    }
+}
+
 TEST_F(ModelTest, SwitchingPlanetsResumesTheHiddenTreeAsItWasLeft) {
     Seed("earth.cache");
     Seed("mars.cache");
