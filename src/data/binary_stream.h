@@ -2,8 +2,8 @@
 
 #include "data/char_buffer.h"
 #include "data/raw_value.h"
+#include "platform/compat/bit.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "data/char_buffer.h"
 
+#include "platform/compat/memory.h"
 #include "platform/core/errors.h"
 
 namespace planet {

@@ -11,11 +11,10 @@
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/io/http_request.h"
+#include "platform/render/jpeg_reader.h"
 #include "platform/render/texture2d.h"
 #include "services/network_monitor.h"
 #include "services/storage_failure.h"
-
-#include <turbojpeg.h>
 
 #include <fstream>
 
@@ -40,17 +39,14 @@ std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) {
         return "empty image";
     }
-    static tjhandle handle = tjInitDecompress();
+    static platform::JpegReader reader;
     static std::vector<uint8_t> pixels;
-    if (handle == nullptr) {
+    if (!reader.IsReady()) {
         return "no JPEG decoder";
     }
     int width = 0;
     int height = 0;
-    int subsamp = 0;
-    int colorspace = 0;
-    const auto size = static_cast<unsigned long>(bytes.size());
-    if (tjDecompressHeader3(handle, bytes.data(), size, &width, &height, &subsamp, &colorspace) != 0) {
+    if (!reader.ReadHeader(bytes, width, height)) {
         return "not a JPEG image";
     }
     if (width <= 0 || height <= 0 || width > MAX_TILE_SIZE || height > MAX_TILE_SIZE) {
@@ -61,10 +57,8 @@ std::string CheckJpeg(const std::vector<uint8_t>& bytes) {
         return "truncated image (no end marker)";
     }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    if (tjDecompress2(handle, bytes.data(), size, pixels.data(), width, 0, height, TJPF_RGB,
-                      TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(handle) != TJERR_WARNING) {
-        return std::string("undecodable image: ") + tjGetErrorStr2(handle);
+    if (!reader.Decode(bytes, width, height, 3, platform::JpegRows::TopDown, pixels.data())) {
+        return "undecodable image: " + reader.Error();
     }
     return {};
 }

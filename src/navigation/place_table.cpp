@@ -1,10 +1,10 @@
 #include "navigation/place_table.h"
 
+#include "platform/compat/charconv.h"
 #include "platform/core/errors.h"
 #include "platform/io/files.h"
 #include "platform/io/paths.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>

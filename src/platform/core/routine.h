@@ -1,11 +1,11 @@
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
+#include "platform/compat/coroutine.h"
 #include "platform/core/async_operation.h"
 #include "platform/core/time.h"
 

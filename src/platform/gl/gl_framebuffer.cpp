@@ -1,6 +1,6 @@
 #include "platform/gl/gl_framebuffer.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 namespace platform {
 

@@ -1,10 +1,9 @@
 #include "platform/gl/gl_lens_distortion.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/render/shader.h"
-
-#include <epoxy/gl.h>
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "platform/gl/gl_material_binder.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_shader_cache.h"
 #include "platform/gl/gl_texture_cache.h"
 #include "platform/gl/render_list.h"
 #include "platform/render/material.h"
 #include "platform/render/texture2d.h"
 
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 

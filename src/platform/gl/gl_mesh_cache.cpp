@@ -1,9 +1,8 @@
 #include "platform/gl/gl_mesh_cache.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_program.h"
 #include "platform/render/mesh.h"
-
-#include <epoxy/gl.h>
 
 #include <cstring>
 

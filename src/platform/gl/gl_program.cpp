@@ -1,6 +1,6 @@
 #include "platform/gl/gl_program.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl/gl_api.h"
 
 #include <array>
 #include <string>

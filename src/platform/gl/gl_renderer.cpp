@@ -4,12 +4,11 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/glyph_atlas.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/render_resource.h"
-
-#include <epoxy/gl.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -23,8 +22,8 @@ namespace platform {
 namespace {
 
 bool ContextSupported(bool& desktop) {
-    const int version = epoxy_gl_version();
-    desktop = epoxy_is_desktop_gl();
+    const int version = GlContextVersion();
+    desktop = GlContextIsDesktop();
     return desktop ? version >= 33 : version >= 30;
 }
 
@@ -34,7 +33,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& shad
                                                const std::string& fontPath) {
     bool desktop = true;
     if (!ContextSupported(desktop)) {
-        error = "the GL context is version " + std::to_string(epoxy_gl_version()) +
+        error = "the GL context is version " + std::to_string(GlContextVersion()) +
                 "; the renderer needs OpenGL 3.3 or OpenGL ES 3.0";
         return nullptr;
     }

@@ -1,9 +1,8 @@
 #include "platform/gl/gl_scene_pass.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_mesh_cache.h"
 #include "platform/render/viewport.h"
-
-#include <epoxy/gl.h>
 
 #include <cstdint>
 

@@ -1,8 +1,7 @@
 #include "platform/gl/gl_stream_buffer.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_program.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,7 @@
 #include "platform/gl/gl_texture_cache.h"
 
+#include "platform/gl/gl_api.h"
 #include "platform/render/texture2d.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 
@@ -18,6 +17,9 @@ struct GlFormat {
 GlFormat ToGl(TextureFormat format) {
     switch (format) {
         case TextureFormat::Alpha8:
+            if (!GlHasTextureSwizzle()) {
+                break;  // sent as white RGBA with that alpha
+            }
             return {GL_R8, GL_RED};
         case TextureFormat::RGB24:
             return {GL_RGB8, GL_RGB};
@@ -91,8 +93,8 @@ GlTextureCache::GlTextureCache() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    if (GlHasExtension("GL_EXT_texture_filter_anisotropic") ||
+        GlHasExtension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     }
 }
@@ -124,11 +126,14 @@ void GlTextureCache::Upload(const Texture2D& texture, Entry& entry) {
                        entry.Format != static_cast<int>(texture.Format()) || entry.Mipmapped != mipmapped;
     // Released pixels were sent already; a fresh texture without them gets undefined contents, not a crash.
     const uint8_t* data = texture.RawData().empty() ? nullptr : texture.RawData().data();
+    if (data != nullptr && texture.Format() == TextureFormat::Alpha8 && !GlHasTextureSwizzle()) {
+        data = Expanded(data, static_cast<size_t>(texture.Width()) * static_cast<size_t>(texture.Height()));
+    }
     const bool sendPixels = data != nullptr && (fresh || entry.PixelVersion != texture.PixelVersion());
     if (fresh) {
         glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, texture.Width(), texture.Height(), 0, gl.format,
                      GL_UNSIGNED_BYTE, data);
-        if (texture.Format() == TextureFormat::Alpha8) {
+        if (texture.Format() == TextureFormat::Alpha8 && GlHasTextureSwizzle()) {
             // Alpha-only pixels read as white with that alpha, as on the CPU side.
             // One channel at a time: OpenGL ES has no four-channel swizzle parameter.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
@@ -180,17 +185,31 @@ void GlTextureCache::UploadMipmaps(const Texture2D& texture, bool fresh) {
         const int h = std::max(height / 2, 1);
         out->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels));
         Downsample(src, width, height, channels, out->data());
+        const uint8_t* pixels = out->data();
+        if (texture.Format() == TextureFormat::Alpha8 && !GlHasTextureSwizzle()) {
+            pixels = Expanded(pixels, static_cast<size_t>(w) * static_cast<size_t>(h));
+        }
         if (fresh) {
-            glTexImage2D(GL_TEXTURE_2D, level, gl.internal, w, h, 0, gl.format, GL_UNSIGNED_BYTE,
-                         out->data());
+            glTexImage2D(GL_TEXTURE_2D, level, gl.internal, w, h, 0, gl.format, GL_UNSIGNED_BYTE, pixels);
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, gl.format, GL_UNSIGNED_BYTE, out->data());
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, gl.format, GL_UNSIGNED_BYTE, pixels);
         }
         src = out->data();
         width = w;
         height = h;
         out = out == &levelA ? &levelB : &levelA;
     }
+}
+
+const uint8_t* GlTextureCache::Expanded(const uint8_t* alpha, size_t count) {
+    expanded.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        expanded[4 * i] = 255;
+        expanded[4 * i + 1] = 255;
+        expanded[4 * i + 2] = 255;
+        expanded[4 * i + 3] = alpha[i];
+    }
+    return expanded.data();
 }
 
 void GlTextureCache::Release(uint64_t instanceId) {

@@ -46,10 +46,14 @@ private:
     void Upload(const Texture2D& texture, Entry& entry);
     // Uploads levels 1.. from level 0's pixels.
     void UploadMipmaps(const Texture2D& texture, bool fresh);
+    // Alpha-only pixels as white RGBA with that alpha, for contexts without swizzles; valid until the next
+    // call.
+    const uint8_t* Expanded(const uint8_t* alpha, size_t count);
 
     std::unordered_map<uint64_t, Entry> textures;
     std::vector<uint8_t> levelA;
     std::vector<uint8_t> levelB;
+    std::vector<uint8_t> expanded;
     unsigned white = 0;
     float maxAnisotropy = 1.0f;
     uint64_t uploads = 0;

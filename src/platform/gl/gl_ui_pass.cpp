@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/render/camera.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/font.h"
 #include "platform/ui/ui_layout.h"
 
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

@@ -7,9 +7,11 @@
 
 namespace platform {
 
+class FontFace;
+
 class Texture2D;
 
-// Glyphs of one font rasterised with FreeType at a fixed pixel size into one Alpha8 texture, added on first
+// Glyphs of one font rasterised at a fixed pixel size into one Alpha8 texture, added on first
 // use (the texture's version moves on with every addition). Metrics are in atlas pixels, y up. CPU only: the
 // GL renderer uploads the texture like any other. Main thread only.
 class GlyphAtlas {
@@ -33,7 +35,7 @@ public:
         float V1 = 0.0f;
     };
 
-    // Null with the reason in `error` when FreeType or the font file fails.
+    // Null with the reason in `error` when the font file cannot be loaded.
     static std::unique_ptr<GlyphAtlas> Load(const std::string& fontPath, int pixelSize, std::string& error);
     ~GlyphAtlas();
     GlyphAtlas(const GlyphAtlas&) = delete;
@@ -53,11 +55,10 @@ public:
     const std::shared_ptr<Texture2D>& Texture() const { return texture; }
 
 private:
-    struct Face;
     GlyphAtlas() = default;
     bool Place(int width, int height, int& x, int& y);
 
-    std::unique_ptr<Face> face;
+    std::unique_ptr<FontFace> face;
     int pixelSize = 0;
     float lineHeight = 0.0f;
     float ascender = 0.0f;

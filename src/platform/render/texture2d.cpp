@@ -1,6 +1,6 @@
 #include "platform/render/texture2d.h"
 
-#include <turbojpeg.h>
+#include "platform/render/jpeg_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,29 +38,16 @@ int Wrap(int v, int size, TextureWrapMode mode) {
 // One decompressor and one output buffer per thread, reused: a failed decode never touches the texture.
 // Images decode to four bytes a pixel, the layout GPUs upload without repacking.
 struct JpegDecoder {
-    tjhandle handle = nullptr;
+    JpegReader reader;
     std::vector<uint8_t> buffer;
-
-    JpegDecoder() = default;
-    JpegDecoder(const JpegDecoder&) = delete;
-    JpegDecoder& operator=(const JpegDecoder&) = delete;
-    ~JpegDecoder() { Reset(); }
-
-    // A failed call can leave the decompressor mid-header, refusing every later image; a fresh one is cheap.
-    void Reset() {
-        if (handle != nullptr) {
-            tjDestroy(handle);
-            handle = nullptr;
-        }
-    }
 };
 
 namespace {
 
 JpegDecoder& Decoder() {
     thread_local JpegDecoder decoder;
-    if (decoder.handle == nullptr) {
-        decoder.handle = tjInitDecompress();
+    if (!decoder.reader.IsReady()) {
+        decoder.reader.Reset();
     }
     return decoder;
 }
@@ -90,7 +77,7 @@ int Texture2D::MipmapCount() const {
     if (!mipChain) {
         return 1;
     }
-    return std::bit_width(static_cast<unsigned>(std::max(width, height)));
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(std::max(width, height))));
 }
 
 void Texture2D::SetWrapMode(TextureWrapMode mode) {
@@ -232,12 +219,13 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
         return false;
     }
     JpegDecoder& decoder = Decoder();
-    if (decoder.handle == nullptr) {
+    if (!decoder.reader.IsReady()) {
         return false;
     }
     const size_t bytes = Decode(decoder, data);
     if (bytes == 0) {
-        decoder.Reset();
+        // A failed call can leave the decompressor mid-header, refusing every later image.
+        decoder.reader.Reset();
         return false;
     }
     // The decoded buffer becomes the pixels and the old pixels the next buffer: no copy, and a steady
@@ -259,11 +247,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
 size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     int newWidth = 0;
     int newHeight = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    const auto size = static_cast<unsigned long>(data.size());
-    if (tjDecompressHeader3(decoder.handle, data.data(), size, &newWidth, &newHeight, &subsampling,
-                            &colorspace) != 0) {
+    if (!decoder.reader.ReadHeader(data, newWidth, newHeight)) {
         return 0;
     }
     // The declared size is checked before any buffer is sized from it.
@@ -274,13 +258,8 @@ size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
     if (decoder.buffer.size() < bytes) {
         decoder.buffer.resize(bytes);
     }
-    // Bottom-up output stores the image's last row first, matching the texture's row order. The scan limit
-    // keeps a hostile progressive file from costing unbounded time. Warnings (extraneous bytes, a missing
-    // tail) still leave a complete picture, as image viewers show it.
-    const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(decoder.handle, data.data(), size, decoder.buffer.data(), newWidth, 0, newHeight,
-                      TJPF_RGBA, flags) != 0 &&
-        tjGetErrorCode(decoder.handle) != TJERR_WARNING) {
+    // Bottom-up output stores the image's last row first, matching the texture's row order.
+    if (!decoder.reader.Decode(data, newWidth, newHeight, 4, JpegRows::BottomUp, decoder.buffer.data())) {
         return 0;
     }
     width = newWidth;

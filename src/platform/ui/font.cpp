@@ -2,39 +2,19 @@
 
 #include "platform/core/log.h"
 #include "platform/render/texture2d.h"
+#include "platform/ui/font_face.h"
 #include "platform/ui/ui_draw_list.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace platform {
 
-struct Font::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-
-    ~Face() {
-        if (face != nullptr) {
-            FT_Done_Face(face);
-        }
-        if (library != nullptr) {
-            FT_Done_FreeType(library);
-        }
-    }
-};
-
 namespace {
 
 constexpr int PADDING = 1;
 // The font's missing-glyph box.
 constexpr char32_t MISSING = 0;
-
-float FromFixed(FT_Pos value) {
-    return static_cast<float>(value) / 64.0f;
-}
 
 uint64_t KeyOf(char32_t codepoint, int pixelSize) {
     return (static_cast<uint64_t>(pixelSize) << 32) | codepoint;
@@ -62,15 +42,7 @@ Font::Font() {
 }
 
 Font::Font(const std::string& path) : Font() {
-    face = std::make_unique<Face>();
-    if (FT_Init_FreeType(&face->library) != 0) {
-        face.reset();
-        throw std::runtime_error("FreeType does not initialise");
-    }
-    if (FT_New_Face(face->library, path.c_str(), 0, &face->face) != 0) {
-        face.reset();
-        throw std::runtime_error("cannot load the font " + path);
-    }
+    face = std::make_unique<FontFace>(path);
 }
 
 Font::~Font() = default;
@@ -114,7 +86,7 @@ bool Font::Place(int width, int height, int& x, int& y) {
 
 void Font::UseSize(int pixelSize) {
     if (pixelSize != currentSize) {
-        FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize));
+        face->SetPixelSize(pixelSize);
         currentSize = pixelSize;
     }
 }
@@ -127,10 +99,10 @@ Font::Metrics Font::GetMetrics(int pixelSize) {
     Metrics m;
     if (face) {
         UseSize(pixelSize);
-        const FT_Size_Metrics& s = face->face->size->metrics;
-        m.LineHeight = FromFixed(s.height);
-        m.Ascender = FromFixed(s.ascender);
-        m.Descender = -FromFixed(s.descender);
+        const FontFace::SizeMetrics s = face->Metrics();
+        m.LineHeight = s.LineHeight;
+        m.Ascender = s.Ascender;
+        m.Descender = s.Descender;
     } else {
         m.LineHeight = static_cast<float>(pixelSize);
     }
@@ -146,8 +118,7 @@ const Font::Glyph& Font::Get(char32_t codepoint, int pixelSize) {
     if (!face) {
         return glyphs[key];
     }
-    FT_Face f = face->face;
-    const FT_UInt index = FT_Get_Char_Index(f, codepoint);
+    const uint32_t index = face->GlyphIndex(codepoint);
     if (index == 0 && codepoint != MISSING) {
         // Shared with every other missing code point of this size, without a copy of the bitmap.
         const Glyph missing = Get(MISSING, pixelSize);
@@ -155,14 +126,13 @@ const Font::Glyph& Font::Get(char32_t codepoint, int pixelSize) {
     }
     UseSize(pixelSize);
     Glyph glyph;
-    if (FT_Load_Glyph(f, index, FT_LOAD_RENDER) == 0) {
-        const FT_GlyphSlot slot = f->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        glyph.Advance = FromFixed(slot->advance.x);
-        glyph.Left = slot->bitmap_left;
-        glyph.Width = static_cast<int>(bitmap.width);
-        glyph.Height = static_cast<int>(bitmap.rows);
-        glyph.Bottom = slot->bitmap_top - glyph.Height;
+    FontFace::Bitmap bitmap;
+    if (face->Render(index, bitmap)) {
+        glyph.Advance = bitmap.Advance;
+        glyph.Left = bitmap.Left;
+        glyph.Width = bitmap.Width;
+        glyph.Height = bitmap.Height;
+        glyph.Bottom = bitmap.Top - glyph.Height;
         if (glyph.Width > 0 && glyph.Height > 0) {
             int x = 0;
             int y = 0;
@@ -173,9 +143,9 @@ const Font::Glyph& Font::Get(char32_t codepoint, int pixelSize) {
                     return glyphs[key];
                 }
             }
-            // FreeType rows run top down, the texture's bottom up.
+            // Bitmap rows run top down, the texture's bottom up.
             for (int r = 0; r < glyph.Height; ++r) {
-                const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch;
+                const unsigned char* row = bitmap.Rows + static_cast<ptrdiff_t>(r) * bitmap.Pitch;
                 for (int c = 0; c < glyph.Width; ++c) {
                     texture->SetPixel(x + c, y + glyph.Height - 1 - r,
                                       Color(1.0f, 1.0f, 1.0f, static_cast<float>(row[c]) / 255.0f));
@@ -193,16 +163,11 @@ const Font::Glyph& Font::Get(char32_t codepoint, int pixelSize) {
 }
 
 float Font::Kerning(char32_t left, char32_t right, int pixelSize) {
-    if (!face || !FT_HAS_KERNING(face->face)) {
+    if (!face) {
         return 0.0f;
     }
     UseSize(std::clamp(pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE));
-    FT_Vector delta{};
-    if (FT_Get_Kerning(face->face, FT_Get_Char_Index(face->face, left), FT_Get_Char_Index(face->face, right),
-                       FT_KERNING_DEFAULT, &delta) != 0) {
-        return 0.0f;
-    }
-    return FromFixed(delta.x);
+    return face->Kerning(face->GlyphIndex(left), face->GlyphIndex(right));
 }
 
 }  // namespace platform

@@ -7,9 +7,11 @@
 
 namespace platform {
 
+class FontFace;
+
 class Texture2D;
 
-// One FreeType face whose glyphs are rasterised on first use, at whatever pixel size they are asked for,
+// One font face whose glyphs are rasterised on first use, at whatever pixel size they are asked for,
 // into one Alpha8 atlas of UI_ATLAS_SIZE pixels (its lower-left texels white). When the atlas is full it is
 // cleared and Generation moves on, so cached layouts know to ask again. Metrics in pixels, y up. CPU only.
 // Main thread only.
@@ -39,7 +41,7 @@ public:
 
     // DejaVu Sans, loaded on first use; a font that cannot be loaded is logged once and draws nothing.
     static Font& Default();
-    // Throws std::runtime_error naming the file when FreeType cannot load it.
+    // Throws std::runtime_error naming the file when it cannot be loaded.
     explicit Font(const std::string& path);
     ~Font();
     Font(const Font&) = delete;
@@ -56,13 +58,12 @@ public:
     uint64_t Generation() const { return generation; }
 
 private:
-    struct Face;
     Font();
     void ClearAtlas();
     bool Place(int width, int height, int& x, int& y);
     void UseSize(int pixelSize);
 
-    std::unique_ptr<Face> face;
+    std::unique_ptr<FontFace> face;
     std::shared_ptr<Texture2D> texture;
     std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<int, Metrics> metrics;

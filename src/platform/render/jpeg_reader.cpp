@@ -1,0 +1,51 @@
+#include "platform/render/jpeg_reader.h"
+
+#include <turbojpeg.h>
+
+namespace platform {
+
+JpegReader::JpegReader() : handle(tjInitDecompress()) {}
+
+JpegReader::~JpegReader() {
+    if (handle != nullptr) {
+        tjDestroy(handle);
+    }
+}
+
+bool JpegReader::IsReady() const {
+    return handle != nullptr;
+}
+
+void JpegReader::Reset() {
+    if (handle != nullptr) {
+        tjDestroy(handle);
+    }
+    handle = tjInitDecompress();
+}
+
+bool JpegReader::ReadHeader(std::span<const uint8_t> data, int& width, int& height) {
+    int subsampling = 0;
+    int colorspace = 0;
+    return handle != nullptr &&
+           tjDecompressHeader3(handle, data.data(), static_cast<unsigned long>(data.size()), &width, &height,
+                               &subsampling, &colorspace) == 0;
+}
+
+bool JpegReader::Decode(std::span<const uint8_t> data, int width, int height, int channels, JpegRows rows,
+                        uint8_t* out) {
+    if (handle == nullptr) {
+        error = "no JPEG decoder";
+        return false;
+    }
+    // The scan limit keeps a hostile progressive file from costing unbounded time.
+    const int flags = TJFLAG_LIMITSCANS | (rows == JpegRows::BottomUp ? TJFLAG_BOTTOMUP : 0);
+    if (tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), out, width, 0, height,
+                      channels == 4 ? TJPF_RGBA : TJPF_RGB, flags) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING) {
+        error = tjGetErrorStr2(handle);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Which way decoded rows are stored.
+enum class JpegRows { TopDown, BottomUp };
+
+// Decodes baseline and progressive JPEG images: libjpeg-turbo natively, the header-only stb_image in the
+// browser. One reader serves one thread; it keeps its decoder between images.
+class JpegReader {
+public:
+    JpegReader();
+    ~JpegReader();
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    // False when no decoder could be made.
+    bool IsReady() const;
+    // The image's size from its header; false when `data` has no JPEG header.
+    bool ReadHeader(std::span<const uint8_t> data, int& width, int& height);
+    // Decodes into `out`, which holds width * height * channels bytes of the size ReadHeader gave: 3 channels
+    // RGB, 4 RGBA with opaque alpha. Damage that still leaves a whole picture (extra bytes, a missing tail)
+    // counts as success, as image viewers show it. False on failure, with Error() saying why.
+    bool Decode(std::span<const uint8_t> data, int width, int height, int channels, JpegRows rows,
+                uint8_t* out);
+    const std::string& Error() const { return error; }
+    // A failed call can leave the decoder refusing every later image; this makes a fresh one.
+    void Reset();
+
+private:
+    [[maybe_unused]] void* handle = nullptr;  // the native decompressor
+    std::string error;
+};
+
+}  // namespace platform
