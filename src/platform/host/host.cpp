@@ -13,8 +13,12 @@
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/gl_ui_pass.h"
 #include "platform/host/device_hooks.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web_host.h"
+#else
 #include "platform/host/headless_host.h"
 #include "platform/host/window_host.h"
+#endif
 #include "platform/io/files.h"
 #include "platform/io/http_request.h"
 #include "platform/io/paths.h"
@@ -26,6 +30,10 @@
 #include "platform/ui/ui_dump.h"
 #include "platform/xr/xr_general_settings.h"
 #include "platform/xr/xr_runtime.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <chrono>
 #include <exception>
@@ -99,56 +107,63 @@ bool WriteScreenshot(const GlRenderer& renderer, const std::string& path) {
     return true;
 }
 
-// The frame loop, alike for the window and the headless host. Returns the exit code.
+// The frame loop, alike for every host: Start once, Step per frame until it returns false, then Finish.
+// The desktop hosts call Step in a loop of their own; the browser calls it once per animation frame.
 template <class Surface>
-int RunLoop(Surface& surface, const HostOptions& options, const std::string& firstScene) {
-    std::string error;
-    const std::string shaderFolder = Files::Combine(Paths::AssetsPath(), "shaders");
-    try {
-        Shader::LoadFolder(shaderFolder);
-    } catch (const std::exception& e) {
-        Log::Error(e.what());
-    }
-    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(shaderFolder, error);
-    if (!renderer) {
-        Log::Error(error);
-        return 1;
-    }
-    renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
-    SetScreenSize(surface.Width(), surface.Height());
+class HostLoop {
+public:
+    HostLoop(Surface& s, const HostOptions& o, const std::string& scene)
+        : surface(s), options(o), firstScene(scene), screenshotWritten(o.screenshot.empty()) {}
 
-    Engine engine;
-    if (options.fixedDt) {
-        engine.SetFixedDeltaTime(*options.fixedDt);
-    }
-    InstallDeviceHooks(engine);
-    engine.SetPhaseHook(FramePhase::WindowInput, [&surface] { surface.FeedInput(); });
-    engine.SetPhaseHook(FramePhase::UiEvents, [&engine] { EventSystem::Update(engine); });
-    engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
-    GlLensDistortion lens;
-    engine.SetRenderHook([&renderer, &lens, &surface](Engine& e) {
-        // While the XR subsystems run, the eyes go offscreen and reach the screen through the lenses.
-        if (XrRuntime::IsRunning() && lens.PrepareEyeTarget(surface.Width(), surface.Height())) {
-            const StereoLayout layout =
-                XrRuntime::Parameters().Layout(surface.Width(), surface.Height(), XrRuntime::WorldScale());
-            renderer->SetTarget(lens.EyeTarget().Id(), surface.Width(), surface.Height());
-            renderer->RenderCamerasStereo(e, layout);
-            renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
-            lens.Present(*renderer, layout);
-        } else {
-            renderer->RenderCameras(e);
+    // False (logged) when the renderer cannot be made; the run then ends with 1.
+    bool Start() {
+        std::string error;
+        const std::string shaderFolder = Files::Combine(Paths::AssetsPath(), "shaders");
+        try {
+            Shader::LoadFolder(shaderFolder);
+        } catch (const std::exception& e) {
+            Log::Error(e.what());
         }
-    });
-    renderer->AddPass(std::make_unique<GlUiPass>(engine));
-    engine.SetUiHook([&renderer](Engine& e) { renderer->RenderOverlay(e); });
-    engine.LoadScene(firstScene);
+        renderer = GlRenderer::Create(shaderFolder, error);
+        if (!renderer) {
+            Log::Error(error);
+            return false;
+        }
+        renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
+        SetScreenSize(surface.Width(), surface.Height());
 
-    const auto frameBudget = std::chrono::microseconds(16667);
-    long frames = 0;
-    bool screenshotWritten = options.screenshot.empty();
-    while (!engine.IsQuitting() && !surface.CloseRequested() &&
-           (!options.frames || frames < *options.frames)) {
-        const auto start = std::chrono::steady_clock::now();
+        if (options.fixedDt) {
+            engine.SetFixedDeltaTime(*options.fixedDt);
+        }
+        InstallDeviceHooks(engine);
+        engine.SetPhaseHook(FramePhase::WindowInput, [this] { surface.FeedInput(); });
+        engine.SetPhaseHook(FramePhase::UiEvents, [this] { EventSystem::Update(engine); });
+        engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
+        engine.SetRenderHook([this](Engine& e) {
+            // While the XR subsystems run, the eyes go offscreen and reach the screen through the lenses.
+            if (XrRuntime::IsRunning() && lens.PrepareEyeTarget(surface.Width(), surface.Height())) {
+                const StereoLayout layout = XrRuntime::Parameters().Layout(surface.Width(), surface.Height(),
+                                                                           XrRuntime::WorldScale());
+                renderer->SetTarget(lens.EyeTarget().Id(), surface.Width(), surface.Height());
+                renderer->RenderCamerasStereo(e, layout);
+                renderer->SetTarget(surface.Framebuffer(), surface.Width(), surface.Height());
+                lens.Present(*renderer, layout);
+            } else {
+                renderer->RenderCameras(e);
+            }
+        });
+        renderer->AddPass(std::make_unique<GlUiPass>(engine));
+        engine.SetUiHook([this](Engine& e) { renderer->RenderOverlay(e); });
+        engine.LoadScene(firstScene);
+        return true;
+    }
+
+    // One frame; false once the run is over (nothing is drawn then).
+    bool Step() {
+        if (engine.IsQuitting() || surface.CloseRequested() ||
+            (options.frames && frames >= *options.frames)) {
+            return false;
+        }
         surface.PumpEvents(engine);
         if constexpr (requires { surface.TakeResized(); }) {
             if (surface.TakeResized()) {
@@ -157,7 +172,7 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
             }
         }
         if (engine.IsQuitting()) {
-            break;
+            return false;
         }
         engine.RunFrame();
         ++frames;
@@ -168,34 +183,118 @@ int RunLoop(Surface& surface, const HostOptions& options, const std::string& fir
             screenshotWritten = WriteScreenshot(*renderer, options.screenshot);
         }
         surface.Present();
+        return !last;
+    }
+
+    // Returns the exit code.
+    int Finish() {
+        // Stopping after --frames is a quit like any other: behaviours flush and release their files in
+        // OnQuit.
+        if (!engine.IsQuitting()) {
+            engine.Quit(0);
+        }
+        if (frames == 0 && !options.screenshot.empty()) {
+            Log::Error("no frame was rendered, so no screenshot was taken");
+            screenshotWritten = false;
+        }
+        bool dumpWritten = true;
+        if (!options.dumpUi.empty()) {
+            try {
+                UiDump::Write(engine, options.dumpUi);
+                Log::Info("UI dump " + options.dumpUi);
+            } catch (const std::exception& e) {
+                Log::Error(e.what());
+                dumpWritten = false;
+            }
+        }
+        Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
+                  std::to_string(engine.ExitCode()));
+        // A requested picture or dump that is missing must not look like success.
+        return screenshotWritten && dumpWritten ? engine.ExitCode() : 1;
+    }
+
+    long Frames() const { return frames; }
+
+private:
+    Surface& surface;
+    HostOptions options;
+    std::string firstScene;
+    std::unique_ptr<GlRenderer> renderer;
+    Engine engine;
+    GlLensDistortion lens;
+    long frames = 0;
+    bool screenshotWritten = true;
+};
+
+#ifndef __EMSCRIPTEN__
+// Returns the exit code.
+template <class Surface>
+int RunLoop(Surface& surface, const HostOptions& options, const std::string& firstScene) {
+    HostLoop<Surface> loop(surface, options, firstScene);
+    if (!loop.Start()) {
+        return 1;
+    }
+    const auto frameBudget = std::chrono::microseconds(16667);
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!loop.Step()) {
+            break;
+        }
         // Without vsync, real-time runs keep to about 60 frames a second.
         if (!options.fixedDt && !surface.Paced()) {
             std::this_thread::sleep_until(start + frameBudget);
         }
     }
-    // Stopping after --frames is a quit like any other: behaviours flush and release their files in OnQuit.
-    if (!engine.IsQuitting()) {
-        engine.Quit(0);
-    }
-    if (frames == 0 && !options.screenshot.empty()) {
-        Log::Error("no frame was rendered, so no screenshot was taken");
-        screenshotWritten = false;
-    }
-    bool dumpWritten = true;
-    if (!options.dumpUi.empty()) {
-        try {
-            UiDump::Write(engine, options.dumpUi);
-            Log::Info("UI dump " + options.dumpUi);
-        } catch (const std::exception& e) {
-            Log::Error(e.what());
-            dumpWritten = false;
-        }
-    }
-    Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
-              std::to_string(engine.ExitCode()));
-    // A requested picture or dump that is missing must not look like success.
-    return screenshotWritten && dumpWritten ? engine.ExitCode() : 1;
+    return loop.Finish();
 }
+#endif
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: main returns at once and the page calls one Step per animation frame. What the
+// frames use lives until the run ends.
+struct BrowserRun {
+    std::unique_ptr<WebHost> host;
+    std::unique_ptr<HostLoop<WebHost>> loop;
+};
+
+// clang-format off
+EM_JS(void, planet_run_ended, (int code), {
+    if (typeof Module.onRunEnded === 'function') {
+        Module.onRunEnded(code);
+    }
+});
+// clang-format on
+
+void BrowserFrame(void* user) {
+    auto* run = static_cast<BrowserRun*>(user);
+    if (run->loop->Step()) {
+        return;
+    }
+    emscripten_cancel_main_loop();
+    const int code = run->loop->Finish();
+    delete run;
+    planet_run_ended(code);
+}
+
+int RunInBrowser(const HostOptions& options, const std::string& firstScene) {
+    std::string error;
+    auto run = std::make_unique<BrowserRun>();
+    run->host = WebHost::Create(error);
+    if (!run->host) {
+        Log::Error("no canvas: " + error);
+        return 1;
+    }
+    Log::Info("browser " + std::to_string(run->host->Width()) + "x" + std::to_string(run->host->Height()) +
+              ": " + run->host->Description());
+    run->loop = std::make_unique<HostLoop<WebHost>>(*run->host, options, firstScene);
+    if (!run->loop->Start()) {
+        return 1;
+    }
+    // No fixed rate: one frame per animation frame, which the browser pauses in hidden tabs.
+    emscripten_set_main_loop_arg(BrowserFrame, run.release(), 0, EM_FALSE);
+    return 0;
+}
+#endif
 
 }  // namespace
 
@@ -215,6 +314,9 @@ int RunHost(const HostOptions& options, const std::string& firstScene) {
     }
 
     // Without a context nothing GL is touched: the error is logged and the run ends with 1.
+#ifdef __EMSCRIPTEN__
+    return RunInBrowser(options, firstScene);
+#else
     std::string error;
     if (options.headless) {
         std::unique_ptr<HeadlessHost> host = HeadlessHost::Create(options.width, options.height, error);
@@ -234,6 +336,7 @@ int RunHost(const HostOptions& options, const std::string& firstScene) {
     Log::Info("window " + std::to_string(host->Width()) + "x" + std::to_string(host->Height()) + ": " +
               host->Description());
     return RunLoop(*host, options, firstScene);
+#endif
 }
 
 }  // namespace platform

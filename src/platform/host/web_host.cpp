@@ -1,0 +1,269 @@
+#include "platform/host/web_host.h"
+
+#include "platform/core/engine.h"
+#include "platform/gl/gl_api.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+WebHost& HostOf(void* user) {
+    return *static_cast<WebHost*>(user);
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    WebHost::Event event;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+            event.type = WebHost::EventType::TouchStart;
+            break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+            event.type = WebHost::EventType::TouchMove;
+            break;
+        case EMSCRIPTEN_EVENT_TOUCHEND:
+            event.type = WebHost::EventType::TouchEnd;
+            break;
+        default:
+            event.type = WebHost::EventType::TouchCancel;
+            break;
+    }
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (t.isChanged) {
+            event.id = t.identifier;
+            event.x = static_cast<double>(t.targetX);
+            event.y = static_cast<double>(t.targetY);
+            HostOf(user).Queue(event);
+        }
+    }
+    // Touches are the program's: no scrolling, zooming or mouse events made up from them.
+    return EM_TRUE;
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    WebHost::Event event;
+    event.type = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? WebHost::EventType::MouseDown
+                 : type == EMSCRIPTEN_EVENT_MOUSEUP ? WebHost::EventType::MouseUp
+                                                    : WebHost::EventType::MouseMove;
+    event.id = e->button;
+    event.x = static_cast<double>(e->targetX);
+    event.y = static_cast<double>(e->targetY);
+    HostOf(user).Queue(event);
+    return EM_TRUE;
+}
+
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void* user) {
+    WebHost::Event event;
+    event.type = WebHost::EventType::Wheel;
+    event.id = static_cast<long>(e->deltaMode);
+    event.y = e->deltaY;
+    HostOf(user).Queue(event);
+    return EM_TRUE;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    WebHost::Event event;
+    event.type = type == EMSCRIPTEN_EVENT_KEYDOWN ? WebHost::EventType::KeyDown : WebHost::EventType::KeyUp;
+    event.repeat = e->repeat != 0;
+    event.modifier = e->ctrlKey != 0 || e->metaKey != 0 || e->altKey != 0;
+    std::memcpy(event.key, e->key, sizeof(event.key));
+    event.key[sizeof(event.key) - 1] = '\0';
+    HostOf(user).Queue(event);
+    // The browser keeps its shortcuts; whatever the program reads is its alone.
+    return !event.modifier && WebInput::TakesKey(event.key) ? EM_TRUE : EM_FALSE;
+}
+
+// clang-format off
+EM_JS(int, planet_screen_angle, (), {
+    if (screen.orientation && typeof screen.orientation.angle === 'number') {
+        return screen.orientation.angle;
+    }
+    return typeof window.orientation === 'number' ? window.orientation : 0;
+});
+// clang-format on
+
+EM_BOOL OnOrientation(int, const EmscriptenDeviceOrientationEvent* e, void* user) {
+    WebHost::Event event;
+    event.type = WebHost::EventType::Orientation;
+    event.x = e->alpha;
+    event.y = e->beta;
+    event.z = e->gamma;
+    event.id = planet_screen_angle();
+    HostOf(user).Queue(event);
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    WebHost::Event event;
+    event.type = e->hidden ? WebHost::EventType::Hidden : WebHost::EventType::Visible;
+    HostOf(user).Queue(event);
+    return EM_FALSE;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
+    WebHost::Event event;
+    event.type = type == EMSCRIPTEN_EVENT_FOCUS ? WebHost::EventType::Focus : WebHost::EventType::Blur;
+    HostOf(user).Queue(event);
+    return EM_FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
+    std::unique_ptr<WebHost> host(new WebHost());
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_TRUE;
+    // Screenshots read the drawn frame back before the browser shows it.
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    host->context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (host->context <= 0) {
+        error = "the browser gives no WebGL 2 context (" + std::to_string(host->context) + ")";
+        return nullptr;
+    }
+    emscripten_webgl_make_context_current(host->context);
+    host->UpdateSizes();
+    host->resized = false;
+    host->pending.reserve(256);
+    host->frameInput.reserve(256);
+
+    void* self = host.get();
+    emscripten_set_touchstart_callback(CANVAS, self, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(CANVAS, self, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(CANVAS, self, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(CANVAS, self, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(CANVAS, self, EM_TRUE, OnMouse);
+    // Releases and moves count outside the canvas too, so that a drag ends where the pointer lets go.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(CANVAS, self, EM_TRUE, OnMouse);
+    emscripten_set_wheel_callback(CANVAS, self, EM_TRUE, OnWheel);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnKey);
+    emscripten_set_deviceorientation_callback(self, EM_TRUE, OnOrientation);
+    emscripten_set_visibilitychange_callback(self, EM_TRUE, OnVisibility);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnFocus);
+
+    const auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s != nullptr ? s : "?");
+    };
+    host->description = "WebGL " + text(GL_VERSION) + ", " + text(GL_RENDERER);
+    return host;
+}
+
+WebHost::~WebHost() {
+    emscripten_html5_remove_all_event_listeners();
+    if (context > 0) {
+        emscripten_webgl_destroy_context(context);
+    }
+}
+
+void WebHost::UpdateSizes() {
+    double cssWidth = 0.0;
+    double cssHeight = 0.0;
+    emscripten_get_element_css_size(CANVAS, &cssWidth, &cssHeight);
+    if (cssWidth < 1.0 || cssHeight < 1.0) {
+        return;  // hidden
+    }
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = static_cast<int>(std::lround(cssWidth * ratio));
+    const int h = static_cast<int>(std::lround(cssHeight * ratio));
+    if (w != pixelWidth || h != pixelHeight) {
+        emscripten_set_canvas_element_size(CANVAS, w, h);
+        pixelWidth = w;
+        pixelHeight = h;
+        resized = true;
+    }
+    input.SetSizes(cssWidth, cssHeight, pixelWidth, pixelHeight);
+}
+
+bool WebHost::TakeResized() {
+    const bool was = resized;
+    resized = false;
+    return was;
+}
+
+void WebHost::PumpEvents(Engine& engine) {
+    // Layout, rotation and zoom all change the canvas's CSS size; one look per frame catches each.
+    UpdateSizes();
+    for (const Event& event : pending) {
+        switch (event.type) {
+            case EventType::Visible:
+                engine.NotifyFocus(true);
+                engine.NotifyPause(false);
+                break;
+            case EventType::Hidden:
+                engine.NotifyPause(true);
+                engine.NotifyFocus(false);
+                break;
+            case EventType::Focus:
+                engine.NotifyFocus(true);
+                break;
+            case EventType::Blur:
+                engine.NotifyFocus(false);
+                break;
+            default:
+                frameInput.push_back(event);
+                break;
+        }
+    }
+    pending.clear();
+}
+
+void WebHost::FeedInput() {
+    for (const Event& e : frameInput) {
+        switch (e.type) {
+            case EventType::TouchStart:
+                input.TouchStart(e.id, e.x, e.y);
+                break;
+            case EventType::TouchMove:
+                input.TouchMove(e.id, e.x, e.y);
+                break;
+            case EventType::TouchEnd:
+                input.TouchEnd(e.id, e.x, e.y);
+                break;
+            case EventType::TouchCancel:
+                input.TouchCancel(e.id);
+                break;
+            case EventType::MouseDown:
+                input.MouseDown(static_cast<int>(e.id), e.x, e.y);
+                break;
+            case EventType::MouseUp:
+                input.MouseUp(static_cast<int>(e.id), e.x, e.y);
+                break;
+            case EventType::MouseMove:
+                input.MouseMove(e.x, e.y);
+                break;
+            case EventType::Wheel:
+                input.Wheel(e.y, static_cast<int>(e.id));
+                break;
+            case EventType::KeyDown:
+                input.KeyDown(e.key, e.repeat, e.modifier);
+                break;
+            case EventType::KeyUp:
+                input.KeyUp(e.key);
+                break;
+            case EventType::Orientation:
+                input.Orientation(e.x, e.y, e.z, static_cast<int>(e.id));
+                break;
+            default:
+                break;
+        }
+    }
+    frameInput.clear();
+}
+
+}  // namespace platform
