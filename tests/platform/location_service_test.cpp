@@ -85,3 +85,27 @@ TEST_F(LocationServiceTest, StuckServiceNeverFinishesInitialising) {
     LocationService::Tick(LocationService::INITIALIZE_SECONDS);
     EXPECT_EQ(LocationService::Status(), LocationServiceStatus::Running);
 }
+
+TEST_F(LocationServiceTest, TheStartHookAsksOncePerStartAndItsAnswerIsAwaited) {
+    int asked = 0;
+    // A host that asks the device and holds initialisation until the answer.
+    LocationService::SetStartHook([&asked] {
+        ++asked;
+        LocationService::SetStuckInitializing(true);
+    });
+    LocationService::Start();
+    LocationService::Start();
+    EXPECT_EQ(asked, 1);
+    LocationService::Tick(5.0f);
+    EXPECT_EQ(LocationService::Status(), LocationServiceStatus::Initializing);
+    LocationService::SetDesktopFix(59.3f, 18.1f);
+    LocationService::SetStuckInitializing(false);
+    LocationService::Tick(LocationService::INITIALIZE_SECONDS);
+    EXPECT_EQ(LocationService::Status(), LocationServiceStatus::Running);
+    EXPECT_FLOAT_EQ(LocationService::LastData().Latitude, 59.3f);
+    // Off, the service fails before anything is asked.
+    LocationService::Stop();
+    LocationService::SetEnabledByUser(false);
+    LocationService::Start();
+    EXPECT_EQ(asked, 1);
+}

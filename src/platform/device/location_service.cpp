@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 
 #include <chrono>
+#include <utility>
 #include <string>
 
 namespace platform {
@@ -20,6 +21,7 @@ struct LocationState {
     bool stuck = false;
     LocationInfo fix;
     LocationInfo lastData;
+    std::function<void()> startHook;
 };
 
 LocationState& State() {
@@ -64,6 +66,9 @@ void LocationService::Start(float /*desiredAccuracy*/, float /*updateDistance*/)
     }
     s.status = LocationServiceStatus::Initializing;
     s.initializing = 0.0f;
+    if (s.startHook) {
+        s.startHook();
+    }
 }
 
 void LocationService::Stop() {
@@ -103,6 +108,10 @@ void LocationService::SetEnabledByUser(bool enabled) {
 
 void LocationService::SetStuckInitializing(bool stuck) {
     State().stuck = stuck;
+}
+
+void LocationService::SetStartHook(std::function<void()> hook) {
+    State().startHook = std::move(hook);
 }
 
 void LocationService::Tick(float dt) {

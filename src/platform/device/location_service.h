@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace platform {
 
 enum class LocationServiceStatus { Stopped, Initializing, Running, Failed };
@@ -34,8 +36,12 @@ public:
     static void SetDesktopFix(float latitude, float longitude, float altitude = 0.0f);
     static void ClearDesktopFix();
     static void SetEnabledByUser(bool enabled);
-    // A service that never finishes initialising (to exercise waiting code).
+    // A service that never finishes initialising (to exercise waiting code, or while a host waits for the
+    // device's answer).
     static void SetStuckInitializing(bool stuck);
+    // For a host whose fixes come from the device: called whenever Start begins initialising, so that it
+    // asks the device for a position; empty for none.
+    static void SetStartHook(std::function<void()> hook);
     // Advances initialisation; called once per frame with the frame's delta time.
     static void Tick(float dt);
     // Back to a fresh start: enabled, stopped, no fix, no data.

@@ -1,7 +1,9 @@
 #include "platform/host/web_host.h"
 
 #include "platform/core/engine.h"
+#include "platform/device/location_service.h"
 #include "platform/gl/gl_api.h"
+#include "platform/xr/xr_runtime.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -113,7 +115,53 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
     return EM_FALSE;
 }
 
+// Whether the browser has given a position since the page loaded.
+bool browserFix = false;
+
+// clang-format off
+EM_JS(void, planet_watch_position, (), {
+    if (!navigator.geolocation) {
+        Module._planet_location_answer(0, 0, 0, 0, 2);
+        return;
+    }
+    if (Module.planetWatch !== undefined) {
+        return;
+    }
+    Module.planetWatch = navigator.geolocation.watchPosition(
+        (p) => Module._planet_location_answer(1, p.coords.latitude, p.coords.longitude, p.coords.altitude || 0, 0),
+        (e) => Module._planet_location_answer(0, 0, 0, 0, e.code),
+        { enableHighAccuracy: true, maximumAge: 60000, timeout: 30000 });
+});
+// clang-format on
+
+// Asks the browser for the position, which first asks the user: the service keeps initialising until one of
+// them answers.
+void AskForPosition() {
+    if (!browserFix) {
+        LocationService::SetStuckInitializing(true);
+    }
+    planet_watch_position();
+}
+
 }  // namespace
+
+// The browser's geolocation answers here: a position, or an error code (1 denied, 2 unavailable, 3 timeout).
+extern "C" EMSCRIPTEN_KEEPALIVE void planet_location_answer(int ok, double latitude, double longitude,
+                                                            double altitude, int code) {
+    if (ok != 0) {
+        browserFix = true;
+        LocationService::SetDesktopFix(static_cast<float>(latitude), static_cast<float>(longitude),
+                                       static_cast<float>(altitude));
+    } else if (code == 1) {
+        // Refused: to the application that is location services switched off.
+        LocationService::SetEnabledByUser(false);
+    }
+    LocationService::SetStuckInitializing(false);
+}
+
+void WebHost::UsePositionOfTheDevice() {
+    LocationService::SetStartHook(AskForPosition);
+}
 
 std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
     std::unique_ptr<WebHost> host(new WebHost());
@@ -197,6 +245,17 @@ bool WebHost::TakeResized() {
 }
 
 void WebHost::PumpEvents(Engine& engine) {
+    // The headset view fills the screen. The browser grants that only shortly after a gesture, which the
+    // press on the VR button was a frame ago.
+    const bool stereo = XrRuntime::IsRunning();
+    if (stereo != fullscreen) {
+        fullscreen = stereo;
+        if (stereo) {
+            emscripten_request_fullscreen(CANVAS, EM_FALSE);
+        } else {
+            emscripten_exit_fullscreen();
+        }
+    }
     // Layout, rotation and zoom all change the canvas's CSS size; one look per frame catches each.
     UpdateSizes();
     for (const Event& event : pending) {

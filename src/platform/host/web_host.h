@@ -15,7 +15,7 @@ class Engine;
 // browser's events are queued as they come and handled between frames like the desktop window's: touch,
 // mouse, wheel and keys on the next frame's input, page visibility and focus as the engine's pause and
 // focus, the device orientation as the gyroscope. The drawable follows the canvas's CSS size times the
-// device pixel ratio.
+// device pixel ratio; while the XR subsystems run the canvas fills the screen.
 class WebHost {
 public:
     static constexpr const char* CANVAS = "#canvas";
@@ -25,6 +25,9 @@ public:
     ~WebHost();
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
+    // The location service's fixes come from the browser's geolocation from now on; its first Start asks
+    // the user.
+    static void UsePositionOfTheDevice();
 
     unsigned Framebuffer() const { return 0; }
     int Width() const { return pixelWidth; }
@@ -80,6 +83,7 @@ private:
     int pixelWidth = 1;
     int pixelHeight = 1;
     bool resized = false;
+    bool fullscreen = false;
     std::string description;
 };
 
