@@ -183,6 +183,12 @@ public:
             screenshotWritten = WriteScreenshot(*renderer, options.screenshot);
         }
         surface.Present();
+        // Frame time is measured from the end of the first frame, which also builds the scene.
+        const auto now = std::chrono::steady_clock::now();
+        if (frames == 1) {
+            firstFrameEnd = now;
+        }
+        lastFrameEnd = now;
         return !last;
     }
 
@@ -207,8 +213,15 @@ public:
                 dumpWritten = false;
             }
         }
+        std::string timing;
+        if (frames > 1) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(lastFrameEnd - firstFrameEnd).count() /
+                static_cast<double>(frames - 1);
+            timing = " (" + std::to_string(ms) + " ms a frame after the first)";
+        }
         Log::Info("stopped after " + std::to_string(frames) + " frames, exit code " +
-                  std::to_string(engine.ExitCode()));
+                  std::to_string(engine.ExitCode()) + timing);
         // A requested picture or dump that is missing must not look like success.
         return screenshotWritten && dumpWritten ? engine.ExitCode() : 1;
     }
@@ -223,6 +236,8 @@ private:
     Engine engine;
     GlLensDistortion lens;
     long frames = 0;
+    std::chrono::steady_clock::time_point firstFrameEnd;
+    std::chrono::steady_clock::time_point lastFrameEnd;
     bool screenshotWritten = true;
 };
 
@@ -263,11 +278,21 @@ EM_JS(void, planet_run_ended, (int code), {
         Module.onRunEnded(code);
     }
 });
+
+EM_JS(void, planet_first_frame, (), {
+    if (typeof Module.onFirstFrame === 'function') {
+        Module.onFirstFrame();
+    }
+});
 // clang-format on
 
 void BrowserFrame(void* user) {
     auto* run = static_cast<BrowserRun*>(user);
-    if (run->loop->Step()) {
+    const bool more = run->loop->Step();
+    if (run->loop->Frames() == 1) {
+        planet_first_frame();
+    }
+    if (more) {
         return;
     }
     emscripten_cancel_main_loop();
@@ -286,6 +311,9 @@ int RunInBrowser(const HostOptions& options, const std::string& firstScene) {
     }
     Log::Info("browser " + std::to_string(run->host->Width()) + "x" + std::to_string(run->host->Height()) +
               ": " + run->host->Description());
+    if (!options.gpsLatitude) {
+        WebHost::UsePositionOfTheDevice();
+    }
     run->loop = std::make_unique<HostLoop<WebHost>>(*run->host, options, firstScene);
     if (!run->loop->Start()) {
         return 1;
