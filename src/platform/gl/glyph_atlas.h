@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/ui/font_face.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace platform {
-
-class FontFace;
 
 class Texture2D;
 
@@ -19,7 +19,7 @@ public:
     static constexpr int ATLAS_SIZE = 1024;
     static constexpr int PADDING = 1;
     // The font every text of the application uses.
-    static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* DEFAULT_FONT = FontFace::DEFAULT_FONT;
 
     struct Glyph {
         float Advance = 0.0f;

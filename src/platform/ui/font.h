@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/ui/font_face.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace platform {
-
-class FontFace;
 
 class Texture2D;
 
@@ -19,7 +19,7 @@ class Font {
 public:
     static constexpr int MIN_PIXEL_SIZE = 4;
     static constexpr int MAX_PIXEL_SIZE = 256;
-    static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* DEFAULT_FONT = FontFace::DEFAULT_FONT;
 
     struct Glyph {
         float Advance = 0.0f;

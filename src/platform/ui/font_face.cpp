@@ -1,9 +1,13 @@
 #include "platform/ui/font_face.h"
 
+#include "platform/ui/font_file.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -13,27 +17,49 @@ float FromFixed(FT_Pos value) {
     return static_cast<float>(value) / 64.0f;
 }
 
+// The one FreeType library of the process, made on first use; it outlives every face, which are made after
+// it.
+FT_Library Library() {
+    struct Holder {
+        FT_Library library = nullptr;
+        Holder() {
+            if (FT_Init_FreeType(&library) != 0) {
+                library = nullptr;
+            }
+        }
+        ~Holder() {
+            if (library != nullptr) {
+                FT_Done_FreeType(library);
+            }
+        }
+    };
+    static Holder holder;
+    if (holder.library == nullptr) {
+        throw std::runtime_error("FreeType does not initialise");
+    }
+    return holder.library;
+}
+
 }  // namespace
 
+// Each face has its own size, over the file's shared bytes, which FreeType reads for as long as it lives.
 struct FontFace::Impl {
-    FT_Library library = nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> file;
     FT_Face face = nullptr;
 
     ~Impl() {
         if (face != nullptr) {
             FT_Done_Face(face);
         }
-        if (library != nullptr) {
-            FT_Done_FreeType(library);
-        }
     }
 };
 
 FontFace::FontFace(const std::string& path) : impl(std::make_unique<Impl>()) {
-    if (FT_Init_FreeType(&impl->library) != 0) {
-        throw std::runtime_error("FreeType does not initialise");
-    }
-    if (FT_New_Face(impl->library, path.c_str(), 0, &impl->face) != 0) {
+    FT_Library library = Library();
+    impl->file = FontFile::Read(path);
+    if (FT_New_Memory_Face(library, impl->file->data(), static_cast<FT_Long>(impl->file->size()), 0,
+                           &impl->face) != 0) {
+        impl->face = nullptr;
         throw std::runtime_error("cannot load the font " + path);
     }
 }

@@ -10,6 +10,9 @@ namespace platform {
 // header-only stb_truetype in the browser.
 class FontFace {
 public:
+    // The font every text of the application uses.
+    static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
     // One rendered glyph; its rows run top down and stay valid until the next Render or size change.
     struct Bitmap {
         float Advance = 0.0f;

@@ -1,6 +1,6 @@
 #include "platform/ui/font_face.h"
 
-#include "platform/io/files.h"
+#include "platform/ui/font_file.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -8,26 +8,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace platform {
 
 struct FontFace::Impl {
-    std::vector<uint8_t> file;
+    std::shared_ptr<const std::vector<uint8_t>> file;  // shared by every face of the file
     stbtt_fontinfo info{};
     float scale = 0.0f;
     std::vector<uint8_t> bitmap;
 };
 
 FontFace::FontFace(const std::string& path) : impl(std::make_unique<Impl>()) {
-    try {
-        impl->file = Files::ReadAllBytes(path);
-    } catch (const std::exception&) {
-        throw std::runtime_error("cannot load the font " + path);
-    }
-    const int offset = stbtt_GetFontOffsetForIndex(impl->file.data(), 0);
-    if (offset < 0 || stbtt_InitFont(&impl->info, impl->file.data(), offset) == 0) {
+    impl->file = FontFile::Read(path);
+    const int offset = stbtt_GetFontOffsetForIndex(impl->file->data(), 0);
+    if (offset < 0 || stbtt_InitFont(&impl->info, impl->file->data(), offset) == 0) {
         throw std::runtime_error("cannot load the font " + path);
     }
 }
