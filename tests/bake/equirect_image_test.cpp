@@ -131,5 +131,30 @@ TEST_F(EquirectFiles, BadFilesAreReportedWithTheirName) {
     EXPECT_THROW(EquirectImage(4, 2, 3, std::vector<uint8_t>(5)), std::invalid_argument);
 }
 
+// A smooth ramp stored as flat 8x8 blocks (what a coarse JPEG makes of it) with one real edge: the block
+// steps become ramps, the edge stays.
+TEST(EquirectImage, DeblockingSmoothsBlockStepsAndKeepsEdges) {
+    const int w = 64;
+    const int h = 16;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int block = x / 8;
+            pixels[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(block < 5 ? 60 + 10 * block : 200);
+        }
+    }
+    std::vector<uint8_t> out = pixels;
+    EquirectImage::Deblock(w, h, 1, out);
+    auto at = [&](int x, int y) { return static_cast<int>(out[static_cast<size_t>(y * w + x)]); };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 1; x < 36; ++x) {
+            // A ramp of 10 per 8 pixels: no step left above 2.
+            EXPECT_LE(std::abs(at(x, y) - at(x - 1, y)), 2) << x << "," << y;
+        }
+        EXPECT_EQ(at(39, y), 100);  // the edge from 100 to 200 is content
+        EXPECT_EQ(at(40, y), 200);
+    }
+}
+
 }  // namespace
 }  // namespace planet

@@ -33,7 +33,8 @@ uint8_t Luma(int r, int g, int b) {
     return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, SourceChannels keep) {
+EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, SourceChannels keep,
+                         Deblocking deblocking) {
     tjhandle handle = tjInitDecompress();
     if (handle == nullptr) {
         throw std::runtime_error(path + ": cannot start the JPEG decoder");
@@ -63,6 +64,9 @@ EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& by
                       TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(handle) != TJERR_WARNING) {
         throw std::runtime_error(path + ": corrupt JPEG image: " + tjGetErrorStr2(handle));
+    }
+    if (deblocking == Deblocking::On) {
+        EquirectImage::Deblock(width, height, channels, pixels);
     }
     return EquirectImage(width, height, channels, std::move(pixels));
 }
@@ -108,16 +112,58 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
     BuildContrast();
 }
 
-EquirectImage EquirectImage::Load(const std::string& path, SourceChannels keep) {
+EquirectImage EquirectImage::Load(const std::string& path, SourceChannels keep, Deblocking deblocking) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-        return DecodeJpeg(path, bytes, keep);
+        return DecodeJpeg(path, bytes, keep, deblocking);
     }
     static constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), PNG_SIGNATURE, 8) == 0) {
         return DecodePng(path, keep);
     }
     throw std::runtime_error(path + ": neither a JPEG nor a PNG image");
+}
+
+void EquirectImage::Deblock(int width, int height, int channels_, std::vector<uint8_t>& pixels) {
+    const auto c = static_cast<size_t>(channels_);
+    // Eight pixels p3..p0 | q0..q3 across a block edge, `stride` bytes apart: a step between two sides
+    // that are each smoother than the step becomes a straight ramp over the eight.
+    auto filter = [](uint8_t* q0, ptrdiff_t stride) {
+        int v[8];
+        for (int i = 0; i < 8; ++i) {
+            v[i] = q0[(i - 4) * stride];
+        }
+        const int step = v[4] - v[3];
+        if (step == 0 || std::abs(step) > DEBLOCK_STEP) {
+            return;
+        }
+        const int smooth = std::abs(step) / 2 + 2;
+        for (int i = 0; i < 7; ++i) {
+            if (i != 3 && std::abs(v[i + 1] - v[i]) > smooth) {
+                return;
+            }
+        }
+        for (int i = 0; i < 8; ++i) {
+            const double shift = step * ((i < 4 ? i + 0.5 : i - 7.5) / 8.0);
+            q0[(i - 4) * stride] = static_cast<uint8_t>(std::clamp(std::lround(v[i] + shift), 0L, 255L));
+        }
+    };
+    const auto w = static_cast<size_t>(width);
+    const auto rowBytes = static_cast<ptrdiff_t>(w * c);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * w * c;
+        for (int x = 8; x + 4 <= width; x += 8) {
+            for (size_t k = 0; k < c; ++k) {
+                filter(row + static_cast<size_t>(x) * c + k, static_cast<ptrdiff_t>(c));
+            }
+        }
+    }
+    for (int y = 8; y + 4 <= height; y += 8) {
+        uint8_t* row = pixels.data() + static_cast<size_t>(y) * w * c;
+        for (size_t i = 0; i < w * c; ++i) {
+            filter(row + i, rowBytes);
+        }
+    }
 }
 
 void EquirectImage::BuildPyramid() {
@@ -161,6 +207,7 @@ void EquirectImage::BuildContrast() {
     contrast.height = base.height;
     contrast.pixels.resize(base.pixels.size());
     const auto w = static_cast<size_t>(base.width);
+    double sum = 0.0;
     for (int y = 0; y < base.height; ++y) {
         const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, base.height - 1)};
         for (int x = 0; x < base.width; ++x) {
@@ -179,9 +226,13 @@ void EquirectImage::BuildContrast() {
                 }
                 contrast.pixels[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * c + k] =
                     static_cast<uint8_t>(hi - lo);
+                if (k == 0) {
+                    sum += hi - lo;
+                }
             }
         }
     }
+    meanContrast = static_cast<float>(0.5 * sum / 255.0 / static_cast<double>(base.pixels.size() / c));
 }
 
 void EquirectImage::BuildRangePyramid() {

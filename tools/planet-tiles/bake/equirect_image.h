@@ -23,6 +23,10 @@ enum class SourceChannels {
     Coverage,   // one channel: grey value times alpha (opaque where the file has no alpha)
 };
 
+// Whether the 8x8 block edges of a JPEG source are smoothed where they are a small step in a smooth area
+// (compression, not content), before anything samples it.
+enum class Deblocking { Off, On };
+
 // How a mip level is read between its pixel centres.
 enum class Interpolation {
     Linear,  // bilinear: continuous values, slopes that jump at every pixel centre
@@ -48,7 +52,14 @@ public:
 
     // Reads a JPEG or PNG file (told apart by content). Throws platform::StorageError when the file cannot be
     // read and std::runtime_error naming the file when it is no sound image or too large.
-    static EquirectImage Load(const std::string& path, SourceChannels keep);
+    static EquirectImage Load(const std::string& path, SourceChannels keep,
+                              Deblocking deblocking = Deblocking::Off);
+
+    // Smooths small steps across the 8x8 block edges of JPEG-decoded pixels (row-major, `channels` bytes
+    // each) in place; larger steps, and steps where either side is not smooth, are content and stay.
+    static void Deblock(int width, int height, int channels, std::vector<uint8_t>& pixels);
+    // Steps up to this (of 255) across a block edge count as compression.
+    static constexpr int DEBLOCK_STEP = 32;
 
     bool Empty() const { return levels.empty(); }
     int Width() const { return levels.empty() ? 0 : levels[0].width; }
@@ -75,6 +86,9 @@ public:
     // flat).
     void LocalContrast(double lat, double lon, float* out,
                        Interpolation interpolation = Interpolation::Linear) const;
+
+    // The mean over the image of LocalContrast's first channel: what "rough" means for this image.
+    float MeanContrast() const { return meanContrast; }
 
     // Per channel, bounds (0..1) of every value that Sample and LocalContrast can return for a point in
     // `box` with a footprint of at most `sigmaMax`: the least and greatest source pixel their filters can
@@ -111,6 +125,7 @@ private:
     std::vector<Level> maxLevels;
     // Per pixel and channel the spread (max - min) of its 3x3 neighbourhood.
     Level contrast;
+    float meanContrast = 0.0f;
 };
 
 }  // namespace planet
