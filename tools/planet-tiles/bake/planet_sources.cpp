@@ -17,11 +17,25 @@ namespace {
 
 // In planet table order.
 const PlanetTileSpec SPECS[] = {
-    {SourceID::Earth, "earth-blue-marble", "earth-topology", "earth-water", "earth-night", "clouds", 0.02},
+    {SourceID::Earth,
+     "earth-blue-marble",
+     "earth-topology",
+     "earth-water",
+     "earth-night",
+     "clouds",
+     0.02,
+     {"earth-colors-high", "earth-geomap"},
+     "earth-srtm",
+     "land-10m"},
     {SourceID::Mars, "mars", nullptr, nullptr, nullptr, nullptr, 0.015},
     {SourceID::Moon, "lunar_surface", "lunar_bumpmap", nullptr, nullptr, nullptr, 0.03},
 };
 static_assert(std::size(SPECS) == PlanetTable::COUNT);
+
+// The height the brightest value of a calibrated scale is taken to stand for: the highest summit.
+constexpr double RELIEF_TOP_METRES = 8848.0;
+// Rows over which a partial colour image fades into the image that fills its caps.
+constexpr int CAP_BLEND_ROWS = 24;
 
 // Night imagery often shows the dark side itself, dimly blue, besides its lights. Only the lights are kept,
 // over the viewer's default night colour, so that a sector without lights is exactly that default.
@@ -64,6 +78,14 @@ std::optional<SourceID> ParsePlanet(std::string_view name) {
     return std::nullopt;
 }
 
+float PlanetSources::Relief(float value) const {
+    if (heightCurve == nullptr) {
+        return value;
+    }
+    const double metres = heightCurve->Metres(static_cast<double>(value) * 255.0);
+    return static_cast<float>(std::max(metres, 0.0) / RELIEF_TOP_METRES);
+}
+
 std::string PlanetSources::FindSource(const std::string& dir, const char* stem) {
     for (const char* ext : {".jpg", ".png"}) {
         const std::filesystem::path path = std::filesystem::path(dir) / (std::string(stem) + ext);
@@ -86,6 +108,139 @@ PlanetSources::PlanetSources(SourceID kind_, EquirectImage color_, EquirectImage
 
 namespace {
 
+// The sharper colour image present in `dir`, if any.
+std::string SharperColor(const PlanetTileSpec& spec, const std::string& dir) {
+    for (const char* stem : spec.SharperColorSources) {
+        if (stem != nullptr) {
+            std::string path = PlanetSources::FindSource(dir, stem);
+            if (!path.empty()) {
+                return path;
+            }
+        }
+    }
+    return {};
+}
+
+std::string FindOptional(const std::string& dir, const char* name, bool folder) {
+    if (name == nullptr) {
+        return {};
+    }
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
+    std::error_code error;
+    return (folder ? std::filesystem::is_directory(path, error)
+                   : std::filesystem::is_regular_file(path, error))
+               ? path.string()
+               : std::string();
+}
+
+std::string LandFile(const PlanetTileSpec& spec, const std::string& dir) {
+    return spec.LandSource != nullptr
+               ? FindOptional(dir, (std::string(spec.LandSource) + ".json").c_str(), false)
+               : std::string();
+}
+
+// The tiles of a tiled image folder: row folders in name order, each holding its columns in name order.
+std::vector<std::vector<std::string>> TileFiles(const std::string& folder) {
+    std::vector<std::string> rowFolders;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_directory()) {
+            rowFolders.push_back(entry.path().string());
+        }
+    }
+    std::sort(rowFolders.begin(), rowFolders.end());
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& row : rowFolders) {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(row)) {
+            const std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".jpg" || ext == ".png")) {
+                files.push_back(entry.path().string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        rows.push_back(std::move(files));
+    }
+    return rows;
+}
+
+// One grey image from a folder of equally sized tiles. Throws std::runtime_error when the tiles do not
+// make a rectangle.
+EquirectImage LoadTiles(const std::string& folder) {
+    const std::vector<std::vector<std::string>> rows = TileFiles(folder);
+    if (rows.empty() || rows[0].empty()) {
+        throw std::runtime_error(folder + ": no tiles");
+    }
+    int tileW = 0;
+    int tileH = 0;
+    const size_t columns = rows[0].size();
+    std::vector<uint8_t> pixels;
+    size_t width = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].size() != columns) {
+            throw std::runtime_error(folder + ": rows of tiles differ in length");
+        }
+        for (size_t c = 0; c < columns; ++c) {
+            const EquirectImage tile =
+                EquirectImage::Load(rows[r][c], SourceChannels::Luminance, Deblocking::On);
+            if (r == 0 && c == 0) {
+                tileW = tile.Width();
+                tileH = tile.Height();
+                width = static_cast<size_t>(tileW) * columns;
+                pixels.resize(width * static_cast<size_t>(tileH) * rows.size());
+            } else if (tile.Width() != tileW || tile.Height() != tileH) {
+                throw std::runtime_error(rows[r][c] + ": tile of another size");
+            }
+            for (int y = 0; y < tileH; ++y) {
+                const size_t to = (r * static_cast<size_t>(tileH) + static_cast<size_t>(y)) * width +
+                                  c * static_cast<size_t>(tileW);
+                std::copy_n(tile.Pixels().begin() + static_cast<std::ptrdiff_t>(y) * tileW, tileW,
+                            pixels.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+        }
+    }
+    return EquirectImage(static_cast<int>(width), tileH * static_cast<int>(rows.size()), 1,
+                         std::move(pixels));
+}
+
+// A colour image wider than twice its height covers the latitudes its pixel size gives, centred on the
+// equator; the rows it lacks come from `whole`, faded in over a few rows.
+EquirectImage FillCaps(EquirectImage band, const EquirectImage& whole) {
+    const int width = band.Width();
+    const int height = width / 2;
+    if (band.Height() >= height || whole.Empty()) {
+        return band;
+    }
+    const int top = (height - band.Height()) / 2;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    float fill[3];
+    for (int y = 0; y < height; ++y) {
+        const int inBand = y - top;
+        const int depth = std::min(inBand, band.Height() - 1 - inBand);
+        const float keep = depth < 0 ? 0.0f : std::min(1.0f, static_cast<float>(depth + 1) / CAP_BLEND_ROWS);
+        for (int x = 0; x < width; ++x) {
+            uint8_t* out = pixels.data() +
+                           (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+            if (keep < 1.0f) {
+                const double fx = (x + 0.5) / width * whole.Width() - 0.5;
+                const double fy = (y + 0.5) / height * whole.Height() - 0.5;
+                whole.SampleLevel(0, fx, fy, fill);
+            }
+            for (size_t k = 0; k < 3; ++k) {
+                const float own =
+                    depth < 0 ? 0.0f
+                              : static_cast<float>(
+                                    band.Pixels()[(static_cast<size_t>(inBand) * static_cast<size_t>(width) +
+                                                   static_cast<size_t>(x)) *
+                                                      3 +
+                                                  k]);
+                const float v = keep >= 1.0f ? own : keep * own + (1.0f - keep) * fill[k] * 255.0f;
+                out[k] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            }
+        }
+    }
+    return EquirectImage(width, height, 3, std::move(pixels));
+}
+
 // The source stems a planet loads, in a fixed order.
 std::vector<const char*> SourceStems(const PlanetTileSpec& spec) {
     std::vector<const char*> stems{spec.ColorSource};
@@ -95,6 +250,17 @@ std::vector<const char*> SourceStems(const PlanetTileSpec& spec) {
         }
     }
     return stems;
+}
+
+void MixFile(uint64_t& fingerprint, const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::error_code error;
+    const auto size = static_cast<uint64_t>(std::filesystem::file_size(path, error));
+    const auto time =
+        static_cast<int64_t>(std::filesystem::last_write_time(path, error).time_since_epoch().count());
+    FnvMixBytes(fingerprint, name.data(), name.size());
+    FnvMixValue(fingerprint, size);
+    FnvMixValue(fingerprint, static_cast<uint64_t>(time));
 }
 
 std::string RequireSource(const PlanetTileSpec& spec, const std::string& dir, const char* stem) {
@@ -112,15 +278,21 @@ uint64_t PlanetSources::FingerprintOf(SourceID kind, const std::string& dir) {
     const PlanetTileSpec& spec = TileSpec(kind);
     uint64_t fingerprint = FNV_OFFSET_BASIS;
     for (const char* stem : SourceStems(spec)) {
-        const std::string path = RequireSource(spec, dir, stem);
-        const std::string name = std::filesystem::path(path).filename().string();
-        std::error_code error;
-        const auto size = static_cast<uint64_t>(std::filesystem::file_size(path, error));
-        const auto time =
-            static_cast<int64_t>(std::filesystem::last_write_time(path, error).time_since_epoch().count());
-        FnvMixBytes(fingerprint, name.data(), name.size());
-        FnvMixValue(fingerprint, size);
-        FnvMixValue(fingerprint, static_cast<uint64_t>(time));
+        MixFile(fingerprint, RequireSource(spec, dir, stem));
+    }
+    // The optional sharper sources change the tiles too, by their presence alone.
+    for (const std::string& path : {SharperColor(spec, dir), LandFile(spec, dir)}) {
+        if (!path.empty()) {
+            MixFile(fingerprint, path);
+        }
+    }
+    const std::string tiles = FindOptional(dir, spec.ReliefTiles, true);
+    if (!tiles.empty()) {
+        for (const std::vector<std::string>& row : TileFiles(tiles)) {
+            for (const std::string& file : row) {
+                MixFile(fingerprint, file);
+            }
+        }
     }
     return fingerprint;
 }
@@ -128,18 +300,34 @@ uint64_t PlanetSources::FingerprintOf(SourceID kind, const std::string& dir) {
 PlanetSources PlanetSources::Load(SourceID kind, const std::string& dir) {
     const PlanetTileSpec& spec = TileSpec(kind);
     const uint64_t fingerprint = FingerprintOf(kind, dir);
-    auto load = [&](const char* stem, SourceChannels keep) {
-        return stem != nullptr ? EquirectImage::Load(RequireSource(spec, dir, stem), keep) : EquirectImage();
+    auto load = [&](const char* stem, SourceChannels keep, Deblocking deblocking = Deblocking::Off) {
+        return stem != nullptr ? EquirectImage::Load(RequireSource(spec, dir, stem), keep, deblocking)
+                               : EquirectImage();
     };
-    EquirectImage color = load(spec.ColorSource, SourceChannels::Rgb);
-    EquirectImage height =
-        load(spec.HeightSource != nullptr ? spec.HeightSource : spec.ColorSource, SourceChannels::Luminance);
+    // Colour and relief are magnified far below their pixels, where compression blocks would show.
+    EquirectImage color = load(spec.ColorSource, SourceChannels::Rgb, Deblocking::On);
+    const std::string sharper = SharperColor(spec, dir);
+    if (!sharper.empty()) {
+        color = FillCaps(EquirectImage::Load(sharper, SourceChannels::Rgb, Deblocking::On), color);
+    }
+    const std::string tiles = FindOptional(dir, spec.ReliefTiles, true);
+    EquirectImage height = !tiles.empty()
+                               ? LoadTiles(tiles)
+                               : load(spec.HeightSource != nullptr ? spec.HeightSource : spec.ColorSource,
+                                      SourceChannels::Luminance, Deblocking::On);
     EquirectImage water = load(spec.WaterSource, SourceChannels::Luminance);
+    const std::string landFile = LandFile(spec, dir);
     EquirectImage night = load(spec.NightSource, SourceChannels::Rgb);
     EquirectImage clouds = load(spec.CloudsSource, SourceChannels::Coverage);
     PlanetSources sources(kind, std::move(color), std::move(height), std::move(water), std::move(night),
                           std::move(clouds));
     sources.fingerprint = fingerprint;
+    if (!tiles.empty()) {
+        sources.heightCurve = &HeightCurve::EarthRelief();
+    }
+    if (!landFile.empty()) {
+        sources.land = LandMask::Load(landFile);
+    }
     return sources;
 }
 

@@ -3,8 +3,11 @@
 #include "data/planet_table.h"
 #include "data/sector_file_cache.h"
 #include "planet-tiles/bake/equirect_image.h"
+#include "planet-tiles/bake/height_curve.h"
+#include "planet-tiles/bake/land_mask.h"
 #include "platform/render/color.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +25,19 @@ struct PlanetTileSpec {
     const char* WaterSource;   // white is water; null when the planet has no specular layer
     const char* NightSource;   // null when the planet has no night layer
     const char* CloudsSource;  // cloud coverage (grey times alpha); null when the planet has no clouds
-    // Height of the brightest elevation value in planet radii, relief exaggeration included.
+    // Height of the brightest elevation value (of the highest summit, on a calibrated scale) in planet
+    // radii, relief exaggeration included.
     double ReliefScale;
+    // Sharper colour images used instead of ColorSource when present, the first found first; one that
+    // covers less than the whole sphere (wider than twice its height, centred on the equator) takes its
+    // polar caps from ColorSource.
+    std::array<const char*, 2> SharperColorSources = {nullptr, nullptr};
+    // A folder of elevation tiles (row folders of row_column images, top row and west column first) on the
+    // Earth's calibrated scale (HeightCurve::EarthRelief), used instead of HeightSource when present.
+    const char* ReliefTiles = nullptr;
+    // Land polygons (TopoJSON, stem.json) drawing the water mask at each tile's own resolution, used
+    // instead of WaterSource when present.
+    const char* LandSource = nullptr;
 
     const PlanetInfo& Info() const;
     // Folder and command-line name: "earth".
@@ -68,6 +82,14 @@ public:
     EquirectImage water;
     EquirectImage night;
     EquirectImage clouds;
+    // Exact land where the planet has polygons (then `water` is what the colour image's coasts follow).
+    LandMask land;
+    // The scale of `height` in metres; null for a linear one.
+    const HeightCurve* heightCurve = nullptr;
+
+    // A height sample (0..1 of the height image) as a fraction of the brightest value's height; on a
+    // calibrated scale the sea floor is flat, so that oceans show no relief under their colour.
+    float Relief(float value) const;
 
 private:
     uint64_t fingerprint = 0;

@@ -26,6 +26,16 @@ constexpr float NOISE_OFFSET_WATER = 73.13f;
 constexpr float HEIGHT_DETAIL = 0.3f;
 // Steepest relief a normal tile shows (rise over run; 1 is 45 degrees).
 constexpr double MAX_SLOPE = 1.0;
+constexpr double DEG = 180.0 / std::numbers::pi;
+// Coasts of the colour layer are redrawn from the land polygons where a texel is smaller than this (as a
+// mip level of the colour image), from this many source pixels around, where land and sea differ by more
+// than this (0..1 per channel, as a distance).
+constexpr double COAST_COLOR_LEVEL = 0.5;
+constexpr double COAST_PROBE = 1.5;
+constexpr float COAST_MIN_CONTRAST = 0.06f;
+// Added colour detail scales with the local relief over its mean, within these bounds.
+constexpr float MIN_RELIEF_DETAIL = 0.2f;
+constexpr float MAX_RELIEF_DETAIL = 2.0f;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
@@ -46,6 +56,10 @@ SectorTileBaker::SectorTileBaker(const PlanetSources& sources_, int tileSize_, A
 }
 
 glm::dvec2 SectorTileBaker::TexelFacePoint(const SectorKey& key, int size, int s, int t) {
+    return FacePoint(key, size, s, t);
+}
+
+glm::dvec2 SectorTileBaker::FacePoint(const SectorKey& key, int size, double s, double t) {
     const double n = static_cast<double>(int64_t{1} << key.lod);
     const double step = 2.0 / n;
     const double uLo = -1.0 + 2.0 * key.lodx / n;
@@ -152,6 +166,12 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
     std::vector<uint8_t>& pixels = out.Pixels[static_cast<size_t>(layer)];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) *
                   static_cast<size_t>(outChannels));
+    const bool surface = layer == static_cast<int32_t>(SectorLayer::Rgb);
+    // The surface colour is read smoothly (a bilinear read shows the source's pixels as a diamond grid),
+    // its coasts follow the land polygons, and its added detail goes where the relief is rough.
+    const Interpolation interpolation = surface ? Interpolation::Cubic : Interpolation::Linear;
+    const bool coasts = surface && !sources.land.Empty();
+    const float reliefRef = surface ? sources.height.MeanContrast() : 0.0f;
     const double rowAngle = image.RowAngle();
     float value[3];
     float contrast[3];
@@ -160,10 +180,21 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
                                            static_cast<size_t>(outChannels);
         for (int s = 0; s < tileSize; ++s) {
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
-            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value, interpolation);
+            if (coasts && lambda < COAST_COLOR_LEVEL) {
+                SharpenCoast(texel,
+                             out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
+                                           static_cast<size_t>(s)],
+                             value);
+            }
             if (lambda < 0.0) {
-                const float detail = detailGain * Detail(texel.dir, lambda, rowAngle, noiseOffset);
+                float detail = detailGain * Detail(texel.dir, lambda, rowAngle, noiseOffset);
                 image.LocalContrast(texel.lat, texel.lon, contrast);
+                if (surface && reliefRef > 0.0f) {
+                    float relief[3];
+                    sources.height.LocalContrast(texel.lat, texel.lon, relief);
+                    detail *= std::clamp(relief[0] / reliefRef, MIN_RELIEF_DETAIL, MAX_RELIEF_DETAIL);
+                }
                 for (int k = 0; k < c; ++k) {
                     value[k] += contrast[k] * detail;
                 }
@@ -172,6 +203,78 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
                 row[static_cast<size_t>(s * outChannels + k)] = ToByte(value[std::min(k, c - 1)]);
             }
         }
+    }
+}
+
+void SectorTileBaker::SharpenCoast(const SectorTiles::Texel& texel, float land, float* color) const {
+    // Around the texel, a source pixel and a half away, the colour image's land and sea colours, told
+    // apart by the polygons. The texel's colour is then moved along sea-to-land by the difference between
+    // the land share the polygons give it and the share its colour suggests, so the image's texture stays.
+    const EquirectImage& image = sources.color;
+    const double dLat = COAST_PROBE * image.RowAngle();
+    const double dLon = dLat / std::max(std::cos(texel.lat), 0.05);
+    float landSum[3] = {0, 0, 0};
+    float seaSum[3] = {0, 0, 0};
+    int lands = 0;
+    int seas = 0;
+    float probe[3];
+    auto landAt = [&](double lat, double lon) {
+        return sources.land.IsLand(std::clamp(lat, -0.5 * std::numbers::pi, 0.5 * std::numbers::pi) * DEG,
+                                   lon * DEG);
+    };
+    // Most texels are far from any coast: every probe on one side, the texel whole.
+    bool seen[2] = {land >= 1.0f, land <= 0.0f};
+    bool probeLand[9];
+    for (int n = 0; n < 9; ++n) {
+        if (n == 4) {
+            continue;
+        }
+        probeLand[n] = landAt(texel.lat + (n / 3 - 1) * dLat, texel.lon + (n % 3 - 1) * dLon);
+        seen[probeLand[n] ? 0 : 1] = true;
+    }
+    if (!seen[0] || !seen[1]) {
+        return;
+    }
+    // A probe counts only where the image's pixels around it are all on its side, so a probe along the
+    // coast (whose colour is the image's blend too) does not.
+    const double pLat = dLat / COAST_PROBE;
+    const double pLon = dLon / COAST_PROBE;
+    for (int n = 0; n < 9; ++n) {
+        if (n == 4) {
+            continue;
+        }
+        const double lat = texel.lat + (n / 3 - 1) * dLat;
+        const double lon = texel.lon + (n % 3 - 1) * dLon;
+        const bool isLand = probeLand[n];
+        if (landAt(lat + pLat, lon) != isLand || landAt(lat - pLat, lon) != isLand ||
+            landAt(lat, lon + pLon) != isLand || landAt(lat, lon - pLon) != isLand) {
+            continue;
+        }
+        image.Sample(std::clamp(lat, -0.5 * std::numbers::pi, 0.5 * std::numbers::pi), lon, 0.0, probe);
+        float* sum = isLand ? landSum : seaSum;
+        for (int k = 0; k < 3; ++k) {
+            sum[k] += probe[k];
+        }
+        ++(isLand ? lands : seas);
+    }
+    if (lands == 0 || seas == 0) {
+        return;
+    }
+    float axis[3];
+    float along = 0.0f;
+    float length2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        axis[k] = landSum[k] / static_cast<float>(lands) - seaSum[k] / static_cast<float>(seas);
+        along += (color[k] - seaSum[k] / static_cast<float>(seas)) * axis[k];
+        length2 += axis[k] * axis[k];
+    }
+    // Land and sea of nearly one colour have no coast to sharpen.
+    if (length2 < COAST_MIN_CONTRAST * COAST_MIN_CONTRAST) {
+        return;
+    }
+    const float shown = std::clamp(along / length2, 0.0f, 1.0f);
+    for (int k = 0; k < 3; ++k) {
+        color[k] += (land - shown) * axis[k];
     }
 }
 
@@ -192,7 +295,7 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
             value[0] += HEIGHT_DETAIL * contrast[0] * detailGain *
                         Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_COLOR);
         }
-        out.heights[i] = value[0];
+        out.heights[i] = sources.Relief(value[0]);
     }
     std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Normal];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) * 3);
@@ -225,16 +328,45 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
     }
 }
 
+void SectorTileBaker::BakeLandCover(const SectorKey& key, SectorTiles& out) const {
+    out.landCover.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize));
+    constexpr double STEP = 1.0 / LAND_SAMPLES;
+    for (int t = 0; t < tileSize; ++t) {
+        for (int s = 0; s < tileSize; ++s) {
+            int land = 0;
+            for (int j = 0; j < LAND_SAMPLES; ++j) {
+                for (int i = 0; i < LAND_SAMPLES; ++i) {
+                    const glm::dvec2 p =
+                        FacePoint(key, tileSize, s + (i + 0.5) * STEP - 0.5, t + (j + 0.5) * STEP - 0.5);
+                    double lat = 0.0;
+                    double lon = 0.0;
+                    ToLatLon(Direction(key.side, p.x, p.y), lat, lon);
+                    land += sources.land.IsLand(lat * DEG, lon * DEG) ? 1 : 0;
+                }
+            }
+            out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) + static_cast<size_t>(s)] =
+                static_cast<float>(land) / (LAND_SAMPLES * LAND_SAMPLES);
+        }
+    }
+}
+
 void SectorTileBaker::BakeSpec(SectorTiles& out) const {
     const EquirectImage& image = sources.water;
     std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Spec];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize));
+    const bool exact = !sources.land.Empty();
     const double rowAngle = image.RowAngle();
     float value[3];
     float contrast[3];
     for (int t = 0; t < tileSize; ++t) {
         uint8_t* row = pixels.data() + static_cast<size_t>(tileSize - 1 - t) * static_cast<size_t>(tileSize);
         for (int s = 0; s < tileSize; ++s) {
+            if (exact) {
+                // The polygons' coast at this tile's own resolution: red is the land's share of the texel.
+                row[s] = ToByte(out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
+                                              static_cast<size_t>(s)]);
+                continue;
+            }
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
             const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
             float water = value[0];
@@ -335,11 +467,18 @@ SectorDataFlags SectorTileBaker::Classify(const SectorKey& key) const {
     }
     if (spec.Layers()[SectorLayer::Normal]) {
         sources.height.RangeOver(box, sigmaMax, lo, hi);
-        if (hi[0] == lo[0]) {
+        if (sources.Relief(hi[0]) == sources.Relief(lo[0])) {
             flags |= SectorDataFlags::Nrm;
         }
     }
-    if (spec.Layers()[SectorLayer::Spec]) {
+    if (spec.Layers()[SectorLayer::Spec] && !sources.land.Empty()) {
+        const LandMask::Cover cover = sources.land.Over(box);
+        if (cover == LandMask::Cover::Water) {
+            flags |= SectorDataFlags::SpcWatter;
+        } else if (cover == LandMask::Cover::Land) {
+            flags |= SectorDataFlags::SpcLand;
+        }
+    } else if (spec.Layers()[SectorLayer::Spec]) {
         sources.water.RangeOver(box, sigmaMax, lo, hi);
         const double reach = DETAIL_REACH * (hi[0] - lo[0]);
         const double xLo = lo[0] - reach - 0.5;
@@ -376,6 +515,9 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
         return;
     }
     BuildGrid(key, out);
+    if (!sources.land.Empty() && (out.Baked[SectorLayer::Spec] || out.Baked[SectorLayer::Rgb])) {
+        BakeLandCover(key, out);
+    }
     for (int32_t layer = 0; layer < SECTOR_LAYER_COUNT; ++layer) {
         if (!out.Baked[static_cast<size_t>(layer)]) {
             continue;

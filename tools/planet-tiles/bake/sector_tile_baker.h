@@ -38,6 +38,8 @@ struct SectorTiles {
     };
     std::vector<Texel> grid;
     std::vector<float> heights;
+    // Per texel (t from the bottom) the land's share, where the planet has land polygons.
+    std::vector<float> landCover;
 };
 
 // Samples a planet's equirectangular sources through a sector's own mapping into its tiles: texel (s, t) of
@@ -63,6 +65,8 @@ public:
     // How far detail can move a texel beyond the source values under it, in units of their spread: the
     // local contrast is at most half the spread and the noise octaves sum to less than 1.2.
     static constexpr double DETAIL_REACH = 0.6;
+    // Land polygons are tested at this many points along each side of a texel.
+    static constexpr int LAND_SAMPLES = 4;
 
     // Whether deterministic detail is added below the sources' resolution (off: plain interpolation, to
     // judge the interpolation itself or a picture's real detail).
@@ -83,6 +87,8 @@ public:
 
     // The face point of texel (s, t) of a sector's tile; s and t may step one texel outside the tile.
     static glm::dvec2 TexelFacePoint(const SectorKey& key, int tileSize, int s, int t);
+    // The same at fractional texel positions.
+    static glm::dvec2 FacePoint(const SectorKey& key, int tileSize, double s, double t);
     // The unit direction of face point (u, v) of a cube side.
     static glm::dvec3 Direction(int side, double u, double v);
     // dir(lat, lon) = (-cos lat · sin lon, sin lat, cos lat · cos lon), angles in radians.
@@ -103,7 +109,10 @@ private:
     static float Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset);
     void BakeColor(SectorTiles& out, const EquirectImage& image, int32_t layer, float noiseOffset) const;
     void BakeNormal(SectorTiles& out) const;
+    // Moves a colour (0..1) so that its coast follows the land polygons: `land` is the texel's land share.
+    void SharpenCoast(const SectorTiles::Texel& texel, float land, float* color) const;
     void BakeSpec(SectorTiles& out) const;
+    void BakeLandCover(const SectorKey& key, SectorTiles& out) const;
     // The region of the sphere a sector's texels (and the one-texel border the normals read) cover, and the
     // largest texel footprint in it.
     void Region(const SectorKey& key, LatLonBox& box, double& sigmaMax) const;
