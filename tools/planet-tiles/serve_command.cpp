@@ -14,10 +14,12 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: planet-tiles serve --root DIR [--sources DIR] [--web DIR] [--host 127.0.0.1] [--port 8787]\n"
-    "                          [--threads N] [--max-per-client 512]\n"
-    "  --web DIR  also serve the files of DIR (index.html at /), so a page and its tiles share an origin\n";
+    "                          [--threads N] [--max-per-client 512] [--no-detail]\n"
+    "  --web DIR    also serve the files of DIR (index.html at /), so a page and its tiles share an origin\n"
+    "  --no-detail  tiles made here get no added detail below the sources' resolution\n";
 
-int UsageError(const std::string& message) {
+    int
+    UsageError(const std::string& message) {
     return tiles::UsageError("serve", USAGE, message);
 }
 
@@ -31,8 +33,8 @@ int RunServe(int argc, char** argv) {
     CommandOptions o;
     std::string error;
     if (!o.Parse(argc, argv,
-                 {"--root", "--sources", "--web", "--host", "--port", "--threads", "--max-per-client"}, {},
-                 error)) {
+                 {"--root", "--sources", "--web", "--host", "--port", "--threads", "--max-per-client"},
+                 {"--no-detail"}, error)) {
         return UsageError(error);
     }
     if (!o.Has("--root")) {
@@ -54,6 +56,9 @@ int RunServe(int argc, char** argv) {
     options.port = static_cast<int>(port);
     options.threads = static_cast<int>(threads);
     options.maxPerClient = static_cast<int>(perClient);
+    if (o.Has("--no-detail")) {
+        options.detail = planet::SectorTileBaker::AddedDetail::Off;
+    }
     // A client that goes away while its answer is sent must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     try {

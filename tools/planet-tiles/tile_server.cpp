@@ -502,7 +502,8 @@ void TileServer::Make(const TreePath& tile, Made& made) {
         try {
             state.sources = std::make_unique<planet::PlanetSources>(
                 planet::PlanetSources::Load(tile.planet, options.sources));
-            state.baker = std::make_unique<planet::SectorTileBaker>(*state.sources, state.tileSize);
+            state.baker =
+                std::make_unique<planet::SectorTileBaker>(*state.sources, state.tileSize, options.detail);
         } catch (const std::exception& e) {
             state.loadError = e.what();
         }

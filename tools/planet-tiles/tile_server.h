@@ -34,6 +34,8 @@ struct ServeOptions {
     int port = 8787;         // 0: any free port
     int threads = 0;         // I/O threads; 0: one per core
     int maxPerClient = 512;  // open connections one client address may hold
+    // Tiles made without the added detail (to judge the sources' own sharpness).
+    planet::SectorTileBaker::AddedDetail detail = planet::SectorTileBaker::AddedDetail::On;
 };
 
 // Serves a tile tree over HTTP: tiles and headers files by the names the viewer requests, the query string
