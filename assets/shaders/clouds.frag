@@ -9,6 +9,9 @@
 //   TRELM_A                  fade out near the camera: opacity rises from _FadeRadius over 1/_FadeScale
 #pragma blend alpha
 #pragma zwrite off
+// Sectors of different levels meet at T-junctions, where the rasterised edges of the two meshes overlap by
+// single pixels: blended twice, they would shine along the border.
+#pragma stencil once
 
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
@@ -36,7 +39,9 @@ in vec2 v_UV2;
 
 out vec4 o_Color;
 
-const float NOISE_TILING = 4.0;
+// One tile of grain per sector: its features are then several pixels wide on screen (a sector is drawn at up
+// to about 340 pixels); four tiles put them at single pixels, which read as static.
+const float NOISE_TILING = 1.0;
 const float NOISE_CONTRAST = 0.6;
 
 vec3 Ramp(vec3 n, vec3 towardsLight, vec3 lightColor) {

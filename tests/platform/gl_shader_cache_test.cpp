@@ -29,19 +29,21 @@ uniform float _X; // defined(NOPE) is not in a directive
 
 TEST(GlShaderSource, PragmasSetTheRenderState) {
     platform::RenderState state;
-    platform::GlShaderCache::ParseState("#pragma blend additive\n#pragma zwrite off\n#pragma cull front\n",
-                                        state);
+    platform::GlShaderCache::ParseState(
+        "#pragma blend additive\n#pragma zwrite off\n#pragma cull front\n#pragma stencil once\n", state);
     EXPECT_TRUE(state.BlendSet);
     EXPECT_EQ(state.Blend, platform::BlendMode::Additive);
     EXPECT_TRUE(state.DepthWriteSet);
     EXPECT_FALSE(state.DepthWrite);
     EXPECT_EQ(state.Cull, platform::CullMode::Front);
+    EXPECT_TRUE(state.StencilOnce);
 
     platform::RenderState plain;
     platform::GlShaderCache::ParseState("#pragma optimize(on)\nvoid main() {}\n", plain);
     EXPECT_FALSE(plain.BlendSet);
     EXPECT_FALSE(plain.DepthWriteSet);
     EXPECT_EQ(plain.Cull, platform::CullMode::Back);
+    EXPECT_FALSE(plain.StencilOnce);
 }
 
 }  // namespace

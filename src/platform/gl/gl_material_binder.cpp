@@ -57,6 +57,15 @@ void GlMaterialBinder::ApplyState(const GlProgram& program, int queue, bool mirr
             break;
     }
     glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    if (s.StencilOnce) {
+        // The first fragment that passes the depth test marks its pixel; later ones there are dropped.
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     if (s.Cull == CullMode::Off) {
         glDisable(GL_CULL_FACE);
     } else {

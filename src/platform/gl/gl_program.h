@@ -35,12 +35,15 @@ enum class BlendMode : uint8_t { Off, Alpha, Additive };
 enum class CullMode : uint8_t { Back, Front, Off };
 
 // Fixed-function state a shader asks for with "#pragma blend alpha|additive|off", "#pragma cull
-// back|front|off" and "#pragma zwrite on|off"; unset values follow the render queue (opaque below 2500:
-// no blending, depth writes; transparent: alpha blending, no depth writes).
+// back|front|off", "#pragma zwrite on|off" and "#pragma stencil once"; unset values follow the render queue
+// (opaque below 2500: no blending, depth writes; transparent: alpha blending, no depth writes).
 struct RenderState {
     BlendMode Blend = BlendMode::Off;
     CullMode Cull = CullMode::Back;
     bool DepthWrite = true;
+    // Each pixel takes at most one fragment of this shader's draws per camera: where separately drawn
+    // meshes of one blended shell meet and their rasterised edges overlap, a pixel is not blended twice.
+    bool StencilOnce = false;
     bool BlendSet = false;
     bool DepthWriteSet = false;
 };

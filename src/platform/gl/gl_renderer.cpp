@@ -106,8 +106,9 @@ void GlRenderer::BeginFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GlRenderer::CollectCameras() {
@@ -146,17 +147,19 @@ void GlRenderer::Clear(const Camera& camera) {
         case CameraClearFlags::SolidColor: {
             const Color& c = camera.BackgroundColor();
             glClearColor(c.r, c.g, c.b, c.a);
-            bits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+            bits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
             break;
         }
         case CameraClearFlags::Depth:
-            bits = GL_DEPTH_BUFFER_BIT;
+            // Stencil marks belong to one camera's pass, like its depth.
+            bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
             break;
         case CameraClearFlags::Nothing:
             break;
     }
     if (bits != 0) {
         glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
         glClear(bits);
     }
 }

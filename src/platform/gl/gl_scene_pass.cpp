@@ -43,6 +43,7 @@ void GlScenePass::Draw(const glm::mat4& viewProjection, const glm::vec3& eye, Gl
     binder.Reset();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
 }
 
 void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {

@@ -135,6 +135,8 @@ void GlShaderCache::ParseState(std::string_view source, RenderState& state) {
         } else if (what == "zwrite") {
             state.DepthWriteSet = true;
             state.DepthWrite = value != "off";
+        } else if (what == "stencil") {
+            state.StencilOnce = value == "once";
         }
     });
 }
