@@ -28,8 +28,6 @@ namespace planet {
 
 namespace {
 
-// Radius factor of the cloud mesh over the surface.
-constexpr float CLD_EXTENDS = 1.0015f;
 // Colour multiplier of the known planets' surfaces (150/255).
 constexpr float PLANET_GRAY = 0.5882353f;
 constexpr platform::Color SPEC_COLOR{0.54901963f, 0.5176471f, 0.25882354f, 1.0f};
@@ -262,7 +260,8 @@ bool M2Object::UpdateMesh(M2Textures* useTextures, bool forceUpdate) {
     }
     if (created || !mesh->Compare(key, meshSource)) {
         mesh->SetParams(key, meshSource);
-        meshSource->CreateSectorMesh(*mesh, key.side, key.lod, key.lodx, key.lody, CLD_EXTENDS, useTextures);
+        meshSource->CreateSectorMesh(*mesh, key.side, key.lod, key.lodx, key.lody, M2Object::CLD_EXTENDS,
+                                     useTextures);
         meshSource->CreateSectorMeshExtension(*mesh, key.lod);
         return true;
     }

@@ -32,6 +32,9 @@ class M2TextureSource;
 // with. Pooled by M2ObjectCache; its scene objects, meshes and materials are made once and re-targeted.
 class M2Object {
 public:
+    // Radius factor of the cloud mesh over the surface.
+    static constexpr float CLD_EXTENDS = 1.0015f;
+
     M2Object();
     M2Object(const M2Object&) = delete;
     M2Object& operator=(const M2Object&) = delete;

@@ -4,6 +4,7 @@
 #include "data/m2_textures.h"
 #include "data/m2_textures_cache.h"
 #include "data/sector_file_cache.h"
+#include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh_source.h"
 #include "engine/m2_object.h"
 #include "engine/m2_object_cache.h"
@@ -191,6 +192,13 @@ float M2Sector::ScreenSize(const glm::vec3& a, const glm::vec3& b, float tan) {
     return length / (2.0f * tan * std::min(std::fabs(a.z), std::fabs(b.z)));
 }
 
+float M2Sector::CloudShellFactor() const {
+    if (cloudsphere == nullptr || textureSource == nullptr || textureSource->ignoreClouds) {
+        return 0.0f;
+    }
+    return M2Object::CLD_EXTENDS * cloudsphere->lastScale;
+}
+
 void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, float _dist) {
     ClearHints();
     hintLineColor = platform::Color::White();
@@ -214,16 +222,29 @@ void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, fl
         platform::MultiplyPoint(view.localToCameraMatrix, corners[3]),
     };
 
+    // The cloud shell lies above the surface, nearer the eye: at the lower edge of a tilted view the clouds
+    // over a sector are in sight while its ground is not yet, so its corners on the shell count too.
+    const float shell = CloudShellFactor();
+    std::array<glm::vec3, 8> seen{k[0], k[1], k[2], k[3]};
+    size_t count = k.size();
+    if (shell > 0.0f) {
+        for (const glm::vec3& corner : corners) {
+            seen[count++] = platform::MultiplyPoint(view.localToCameraMatrix, corner * shell);
+        }
+    }
+    const auto first = seen.begin();
+    const auto last = seen.begin() + static_cast<std::ptrdiff_t>(count);
+
     const auto inDepth = [&view](const glm::vec3& p) {
         return view.nearClipPlane <= p.z && p.z <= view.farClipPlane;
     };
-    if (!std::any_of(k.begin(), k.end(), inDepth)) {
+    if (!std::any_of(first, last, inDepth)) {
         hintInvisible = true;
         hintLineColor = platform::Color::Red();
     } else {
         for (const platform::Plane& plane : view.frustumPlanes) {
             const auto inside = [&plane](const glm::vec3& p) { return plane.GetDistanceToPoint(p) > 0.0f; };
-            if (!std::any_of(k.begin(), k.end(), inside)) {
+            if (!std::any_of(first, last, inside)) {
                 hintInvisible = true;
                 hintLineColor = platform::Color::Red();
                 break;

@@ -89,6 +89,8 @@ public:
 
     // Hints pass: visibility against depth range, view and horizon, and the split / merge wish.
     void UpdateHints(const platform::Plane& pplane, const M2View& view, float _dist);
+    // Radius factor of the cloud shell its render object shows over the surface; 0 when it shows none.
+    float CloudShellFactor() const;
     // Sectors pass: splits and merges; true when the tree's structure changed.
     bool UpdateSectors(platform::SceneObject* parentObject, M2RendererList& renderers);
     // Textures pass: which sectors own a texture set.

@@ -1,5 +1,6 @@
 #include "engine/m2_sector.h"
 
+#include "engine/cloudsphere_variant.h"
 #include "engine/m2_object.h"
 #include "engine/m2_view.h"
 #include "platform/core/errors.h"
@@ -8,6 +9,7 @@
 #include "services/message_box_recorder.h"
 #include "tree_test_support.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,6 +229,42 @@ TEST_F(SectorTest, VisibilityByDepthViewAndHorizon) {
         EXPECT_EQ(sector->hintLineColor, c.color);
         EXPECT_FALSE(sector->hintSplit && sector->hintInvisible);
     }
+}
+
+// Below the lower edge of a tilted view the ground of a sector is out of sight while the cloud shell above
+// it, nearer the eye, is already in it: the sector must be drawn, or its clouds end on its border.
+TEST_F(SectorTest, ASectorWhoseCloudsAreInSightIsVisible) {
+    TestSources& planet = Planet(2, HEADER_ONLY, 10);
+    M2Sector* sector = planet.Root(2);
+    CloudsphereVariant clouds;
+    // A shell three times the surface's radius makes the case plain with the unit square.
+    clouds.lastScale = 3.0f;
+    struct Case {
+        const char* name;
+        bool withClouds;
+        bool ignoreClouds;
+        bool invisible;
+    };
+    const Case cases[] = {
+        {"the ground alone is out of sight", false, false, true},
+        {"the clouds over it are in sight", true, false, false},
+        {"clouds that are not shown do not count", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceSquare(*sector);
+        // The planet's centre 1.5 left of the eye: the square spans x -1.5 .. -0.5, its copy on the shell
+        // x -1.5 .. 1.5; the only side plane that matters keeps x > 0.
+        M2View view = SquareView(500.0f);
+        view.localToCameraMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(-1.5f, 0.0f, 0.0f));
+        view.farClipPlane = 100.0f;
+        view.frustumPlanes[0].Normal = glm::vec3(1.0f, 0.0f, 0.0f);
+        sector->cloudsphere = c.withClouds ? &clouds : nullptr;
+        planet.textureSource.ignoreClouds = c.ignoreClouds;
+        sector->UpdateHints(NoHorizon(), view, -0.1f);
+        EXPECT_EQ(sector->hintInvisible, c.invisible);
+    }
+    sector->cloudsphere = nullptr;
 }
 
 TEST_F(SectorTest, ChildrenAreJudgedWithHalfTheTolerance) {
