@@ -4,6 +4,7 @@
 
 #include "bake/synthetic_planet.h"
 #include "e2e/e2e_support.h"
+#include "e2e/viewer_run.h"
 #include "support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
@@ -53,13 +54,7 @@ testing::SourceFunctions PatchPlanet() {
     return f;
 }
 
-struct ListRun {
-    int code = -1;
-    std::vector<std::string> reports;
-    json ui;
-    std::string log;
-    platform::PngImage image;
-};
+using ListRun = e2e_testing::ViewerRun;
 
 // The names of the list's entries in display order (only the shown ones if asked).
 std::vector<std::string> Entries(const json& ui, bool shownOnly) {
@@ -82,20 +77,10 @@ protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<test_support::TempFolder>("planetview-places");
         dir = folder->Path();
-        fs::create_directories(dir / "sources");
-        testing::WriteEarthSources(testing::MakeRasters(PatchPlanet(), 256, 128), (dir / "sources").string());
-        std::string out;
-        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
-                                              (dir / "sources").string() + " --out " +
-                                              (dir / "tree").string() + " --max-lod 10 --tile-size 64",
-                                          &out),
-                  0)
-            << out;
+        e2e_testing::BakeEarth(dir, PatchPlanet(), 256, 128, 10, 64);
         server = std::make_unique<e2e_testing::TileServer>(dir / "tree", dir / "serve.log");
         ASSERT_FALSE(server->Url().empty()) << server->Log();
-        json planets =
-            json::parse(e2e_testing::ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
-        planets["Model2_Earth"]["maxLod"] = 10;
+        json planets = json::parse(e2e_testing::ReadText(dir / "planets.json"));
         planets["Model2_Earth"]["ignoreClouds"] = true;
         std::ofstream(dir / "planets.json") << planets.dump(2);
     }
@@ -108,35 +93,11 @@ protected:
     static ListRun View(const std::string& name, const std::string& planet, const json& events, int frames,
                         double dt, const std::string& extra,
                         const std::string& size = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)) {
-        const fs::path data = dir / name;
-        fs::remove_all(data);
-        fs::create_directories(data);
-        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
-        std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
-        ListRun run;
-        run.code = e2e_testing::RunViewer(
-            "--headless --planet " + planet + " --size " + size + " --fixed-dt " + std::to_string(dt) +
-                " --frames " + std::to_string(frames) + " --server " + server->Url() + " --config " +
-                (dir / "planets.json").string() + " --data-dir " + data.string() + " --report-file " +
-                (data / "reports.jsonl").string() + " --dump-ui " + (data / "ui.json").string() +
-                " --screenshot " + (data / "shot.png").string() + " --input " +
-                (data / "input.json").string() + " " + extra,
-            "LC_ALL=C.UTF-8");
-        run.log = e2e_testing::ReadText(data / "planetview.log");
-        std::ifstream reports(data / "reports.jsonl");
-        for (std::string line; std::getline(reports, line);) {
-            run.reports.push_back(json::parse(line).at("text").get<std::string>());
-        }
-        const std::string ui = e2e_testing::ReadText(data / "ui.json");
-        run.ui = ui.empty() ? json() : json::parse(ui);
-        if (run.code == 0) {
-            run.image = platform::ReadPng((data / "shot.png").string());
-        }
-        return run;
-    }
-
-    static bool NoGl(const ListRun& run) {
-        return run.code == 1 && run.log.find("no headless GL context") != std::string::npos;
+        return e2e_testing::RunScriptedViewer(dir, dir / name, events,
+                                              "--planet " + planet + " --size " + size + " --fixed-dt " +
+                                                  std::to_string(dt) + " --frames " + std::to_string(frames) +
+                                                  " --server " + server->Url() + " " + extra,
+                                              "LC_ALL=C.UTF-8");
     }
 
     static std::unique_ptr<test_support::TempFolder> folder;
@@ -148,18 +109,17 @@ std::unique_ptr<test_support::TempFolder> PoiListRun::folder;
 fs::path PoiListRun::dir;
 std::unique_ptr<e2e_testing::TileServer> PoiListRun::server;
 
-#define SKIP_WITHOUT_GL(run)                                                       \
-    if (NoGl(run)) {                                                               \
-        GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
-    }                                                                              \
-    ASSERT_EQ(run.code, 0) << run.log;                                             \
-    ASSERT_FALSE(run.ui.is_null()) << run.log
+// The run went through and left its UI.
+#define SKIP_WITHOUT_GL_OR_RUN(run)        \
+    SKIP_WITHOUT_GL(run)                   \
+    ASSERT_EQ((run).code, 0) << (run).log; \
+    ASSERT_FALSE((run).ui.is_null()) << (run).log
 
 TEST_F(PoiListRun, MoonListHoldsEveryPlaceInCollationOrder) {
     // The list's button shows once the approach to the Moon's default place is over (six seconds).
     const ListRun run = View("moon", "Moon", json::array({Click(34, "MovementCanvas/PoiListButton")}), 36,
                              0.25, "--network none");
-    SKIP_WITHOUT_GL(run);
+    SKIP_WITHOUT_GL_OR_RUN(run);
     const std::vector<std::string> names = Entries(run.ui, false);
     ASSERT_EQ(names.size(), 1681u) << run.log;
     EXPECT_EQ(Entries(run.ui, true).size(), 1681u);
@@ -179,7 +139,7 @@ TEST_F(PoiListRun, TypingPoleOnEarthLeavesExactlyThePoles) {
         View("earth-pole", "Earth",
              json::array({Click(5, "MovementCanvas/PoiListButton"), json{{"frame", 8}, {"text", "POLE"}}}),
              12, 0.1, "--network none");
-    SKIP_WITHOUT_GL(run);
+    SKIP_WITHOUT_GL_OR_RUN(run);
     EXPECT_EQ(Entries(run.ui, false).size(), 369u);
     EXPECT_EQ(Entries(run.ui, true), (std::vector<std::string>{"North Pole", "South Pole"}));
     const json* field = FindNode(run.ui, "SearchText");
@@ -206,7 +166,7 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
                                      : json::array();
         // The chosen place becomes the spinning planet's target: six seconds of approach, then tiles.
         const ListRun run = View(c.name, "Earth", events, 70, 0.2, std::string("--time ") + c.time);
-        SKIP_WITHOUT_GL(run);
+        SKIP_WITHOUT_GL_OR_RUN(run);
         const std::vector<std::string> expected =
             c.choose ? std::vector<std::string>{"Wifi and mobile mode", "Loading application",
                                                 "Normal mode started for planet Earth",
@@ -217,7 +177,7 @@ TEST_F(PoiListRun, ChoosingAnEntryBringsTheCameraOverIt) {
         const json* list = FindNode(run.ui, "PoiList");
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE((*list)["active"].get<bool>());
-        const Rgb centre = e2e_testing::MeanColor(run.image, WIDTH / 2, HEIGHT / 2, 2);
+        const Rgb centre = e2e_testing::MeanColor(run.picture, WIDTH / 2, HEIGHT / 2, 2);
         const Rgb want{static_cast<double>(c.below[0]), static_cast<double>(c.below[1]),
                        static_cast<double>(c.below[2])};
         EXPECT_LT(HueDistance(centre.Hue(), want.Hue()), 25.0)
@@ -252,7 +212,7 @@ TEST_F(PoiListRun, TheListScrollsByWheelAndDragWithoutChoosing) {
         json events = c.events;
         events.push_back(Click(5, "MovementCanvas/PoiListButton"));
         const ListRun run = View(std::string("scroll-") + c.name, "Earth", events, 20, 0.1, "--network none");
-        SKIP_WITHOUT_GL(run);
+        SKIP_WITHOUT_GL_OR_RUN(run);
         const json* list = FindNode(run.ui, "PoiList");
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE((*list)["active"].get<bool>());
@@ -328,7 +288,7 @@ TEST_F(PoiListRun, ControlsAndListFitLandscapeAndPortrait) {
             const ListRun run =
                 View(std::string("fit-") + phase.name + sizeText, "Earth", json::array(), phase.frames, 0.25,
                      "--network none " + std::string(phase.extra), sizeText);
-            SKIP_WITHOUT_GL(run);
+            SKIP_WITHOUT_GL_OR_RUN(run);
             const std::vector<Box> boxes = ShownControls(run.ui);
             std::set<std::string> names;
             for (const Box& b : boxes) {
@@ -350,7 +310,7 @@ TEST_F(PoiListRun, ControlsAndListFitLandscapeAndPortrait) {
         const ListRun run =
             View("fit-list" + sizeText, "Earth", json::array({Click(3, "MovementCanvas/PoiListButton")}), 6,
                  0.25, "--network none", sizeText);
-        SKIP_WITHOUT_GL(run);
+        SKIP_WITHOUT_GL_OR_RUN(run);
         const json* panelNode = FindNode(run.ui, "Panel");
         ASSERT_NE(panelNode, nullptr);
         const json& p = (*panelNode)["rect"];

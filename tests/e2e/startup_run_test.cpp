@@ -4,6 +4,7 @@
 
 #include "bake/synthetic_planet.h"
 #include "e2e/e2e_support.h"
+#include "e2e/viewer_run.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +24,8 @@ using e2e_testing::Click;
 using e2e_testing::FindNode;
 using nlohmann::json;
 
-struct StartRun {
-    int code = -1;
-    std::vector<std::string> reports;
-    json ui;
-    std::string log;
+// A run and the tile requests its server saw.
+struct StartRun : e2e_testing::ViewerRun {
     int tileRequests = 0;
 };
 
@@ -36,48 +34,24 @@ protected:
     static void SetUpTestSuite() {
         dir = fs::temp_directory_path() / ("planetview-startup-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        fs::create_directories(dir / "sources");
         testing::SourceFunctions f = testing::SmoothPlanet();
         f.color = [](double, double) { return std::array<uint8_t, 3>{60, 120, 200}; };
-        testing::WriteEarthSources(testing::MakeRasters(f, 128, 64), (dir / "sources").string());
-        std::string out;
-        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
-                                              (dir / "sources").string() + " --out " +
-                                              (dir / "tree").string() + " --max-lod 9 --tile-size 32",
-                                          &out),
-                  0)
-            << out;
-        json planets =
-            json::parse(e2e_testing::ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
-        planets["Model2_Earth"]["maxLod"] = 9;
-        std::ofstream(dir / "planets.json") << planets.dump(2);
+        e2e_testing::BakeEarth(dir, f, 128, 64, 9, 32);
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
     // planetview from the start, with scripted `events`, against a fresh server and data folder.
     StartRun View(const std::string& name, const json& events, const std::string& extra, int frames = 40) {
         const fs::path data = dir / name;
-        fs::remove_all(data);
-        fs::create_directories(data);
-        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
-        e2e_testing::TileServer server(dir / "tree", data / "serve.log");
+        fs::create_directories(dir / "logs");
+        e2e_testing::TileServer server(dir / "tree", dir / "logs" / (name + "-serve.log"));
         EXPECT_FALSE(server.Url().empty()) << server.Log();
-        std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
         StartRun run;
-        run.code = e2e_testing::RunCommand(
-            e2e_testing::PLANETVIEW + " --headless --size 640x360 --fixed-dt 0.1 --frames " +
-            std::to_string(frames) + " --server " + server.Url() + " --config " +
-            (dir / "planets.json").string() + " --data-dir " + data.string() + " --report-file " +
-            (data / "reports.jsonl").string() + " --dump-ui " + (data / "ui.json").string() + " --input " +
-            (data / "input.json").string() + " " + extra);
+        static_cast<e2e_testing::ViewerRun&>(run) = e2e_testing::RunScriptedViewer(
+            dir, data, events,
+            "--size 640x360 --fixed-dt 0.1 --frames " + std::to_string(frames) + " --server " + server.Url() +
+                " " + extra);
         server.Stop();
-        run.log = e2e_testing::ReadText(data / "planetview.log");
-        std::ifstream reports(data / "reports.jsonl");
-        for (std::string line; std::getline(reports, line);) {
-            run.reports.push_back(json::parse(line).at("text").get<std::string>());
-        }
-        const std::string ui = e2e_testing::ReadText(data / "ui.json");
-        run.ui = ui.empty() ? json() : json::parse(ui);
         const std::string served = server.Log();
         for (size_t at = served.find(".raw.jpg"); at != std::string::npos;
              at = served.find(".raw.jpg", at + 1)) {
@@ -86,19 +60,10 @@ protected:
         return run;
     }
 
-    static bool NoGl(const StartRun& run) {
-        return run.code == 1 && run.log.find("no headless GL context") != std::string::npos;
-    }
-
     static fs::path dir;
 };
 
 fs::path StartupRun::dir;
-
-#define SKIP_WITHOUT_GL(run)                                                       \
-    if (NoGl(run)) {                                                               \
-        GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
-    }
 
 TEST_F(StartupRun, WifiAndMobileOpensThePlanetSceneWithItsCanvasesSet) {
     const StartRun run = View("wifi-and-mobile", json::array({Click(3, "DefaultButton")}), "");

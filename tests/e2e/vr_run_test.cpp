@@ -3,6 +3,7 @@
 
 #include "bake/synthetic_planet.h"
 #include "e2e/e2e_support.h"
+#include "e2e/viewer_run.h"
 #include "platform/io/png_file.h"
 #include "platform/math/rotation.h"
 
@@ -22,35 +23,10 @@ namespace planet {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e_testing::FindNode;
 using nlohmann::json;
 
-struct VrRunResult {
-    int code = -1;
-    std::vector<std::string> reports;
-    json ui;
-    std::string log;
-    platform::PngImage picture;
-};
-
-const json* FindNode(const json& node, const std::string& name) {
-    if (node.is_object()) {
-        if (node.contains("name") && node["name"] == name) {
-            return &node;
-        }
-        for (const auto& [key, value] : node.items()) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    } else if (node.is_array()) {
-        for (const json& value : node) {
-            if (const json* found = FindNode(value, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
+using VrRunResult = e2e_testing::ViewerRun;
 
 // The gyroscope attitude of a head looking along `direction`: the inverse of the runtime's phone-to-head turn
 // (a phone lying flat looks down).
@@ -79,71 +55,26 @@ protected:
     static void SetUpTestSuite() {
         dir = fs::temp_directory_path() / ("planetview-vr-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        fs::create_directories(dir / "sources");
         testing::SourceFunctions f = testing::SmoothPlanet();
         f.color = [](double, double) { return std::array<uint8_t, 3>{60, 120, 200}; };
-        testing::WriteEarthSources(testing::MakeRasters(f, 128, 64), (dir / "sources").string());
-        std::string out;
-        ASSERT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --sources " +
-                                              (dir / "sources").string() + " --out " +
-                                              (dir / "tree").string() + " --max-lod 9 --tile-size 32",
-                                          &out),
-                  0)
-            << out;
-        json planets =
-            json::parse(e2e_testing::ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
-        planets["Model2_Earth"]["maxLod"] = 9;
-        std::ofstream(dir / "planets.json") << planets.dump(2);
+        e2e_testing::BakeEarth(dir, f, 128, 64, 9, 32);
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
     VrRunResult Run(const std::string& name, const json& events, int frames, const std::string& extra = "") {
-        const fs::path data = dir / name;
-        fs::remove_all(data);
-        fs::create_directories(data);
-        fs::copy_file(dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
-        e2e_testing::TileServer server(dir / "tree", data / "serve.log");
+        fs::create_directories(dir / "logs");
+        e2e_testing::TileServer server(dir / "tree", dir / "logs" / (name + "-serve.log"));
         EXPECT_FALSE(server.Url().empty()) << server.Log();
-        std::ofstream(data / "input.json") << json{{"events", events}}.dump(2);
-        VrRunResult run;
-        run.code = e2e_testing::RunCommand(
-            e2e_testing::PLANETVIEW +
-            " --headless --size 640x360 --fixed-dt 0.05 --gps 48.85,2.35 --frames " + std::to_string(frames) +
-            " --server " + server.Url() + " --config " + (dir / "planets.json").string() + " --data-dir " +
-            data.string() + " --report-file " + (data / "reports.jsonl").string() + " --dump-ui " +
-            (data / "ui.json").string() + " --screenshot " + (data / "last.png").string() + " --input " +
-            (data / "input.json").string() + " " + extra);
-        server.Stop();
-        run.log = e2e_testing::ReadText(data / "planetview.log");
-        std::ifstream reports(data / "reports.jsonl");
-        for (std::string line; std::getline(reports, line);) {
-            run.reports.push_back(json::parse(line).at("text").get<std::string>());
-        }
-        const std::string ui = e2e_testing::ReadText(data / "ui.json");
-        run.ui = ui.empty() ? json() : json::parse(ui);
-        if (fs::exists(data / "last.png")) {
-            run.picture = platform::ReadPng((data / "last.png").string());
-        }
-        return run;
-    }
-
-    static bool NoGl(const VrRunResult& run) {
-        return run.code == 1 && run.log.find("no headless GL context") != std::string::npos;
-    }
-    static bool Shown(const VrRunResult& run, const std::string& name) {
-        const json* node = FindNode(run.ui, name);
-        return node != nullptr && (*node)["shown"].get<bool>();
+        return e2e_testing::RunScriptedViewer(dir, dir / name, events,
+                                              "--size 640x360 --fixed-dt 0.05 --gps 48.85,2.35 --frames " +
+                                                  std::to_string(frames) + " --server " + server.Url() + " " +
+                                                  extra);
     }
 
     static fs::path dir;
 };
 
 fs::path VrRun::dir;
-
-#define SKIP_WITHOUT_GL(run)                                                       \
-    if (NoGl(run)) {                                                               \
-        GTEST_SKIP() << "EGL cannot make a headless GL context here: " << run.log; \
-    }
 
 // While the planet waits far out, the mono view has the globe in the middle of the screen; the stereo view
 // has one globe in the middle of each eye's half and black between them.
@@ -160,8 +91,8 @@ TEST_F(VrRun, StartingVrReportsThePlanetAndShowsTwoEyeViews) {
     EXPECT_EQ(run.reports, (std::vector<std::string>{"Wifi and mobile mode", "Loading application",
                                                      "VR mode started for planet Earth"}));
     EXPECT_NE(run.log.find("Starting XR..."), std::string::npos);
-    EXPECT_FALSE(Shown(run, "ControlsWithoutButtonMenu"));
-    EXPECT_FALSE(Shown(run, "SelectObjectMenu"));
+    EXPECT_FALSE(run.Shown("ControlsWithoutButtonMenu"));
+    EXPECT_FALSE(run.Shown("SelectObjectMenu"));
     ASSERT_EQ(run.picture.Width, 640);
     EXPECT_GT(Brightness(run.picture, 0.25, 0.5), 25.0);
     EXPECT_GT(Brightness(run.picture, 0.75, 0.5), 25.0);
@@ -174,7 +105,7 @@ TEST_F(VrRun, EscapeLeavesVrForTheMenuInASingleView) {
     const VrRunResult run = Run("escape", events, 30);
     SKIP_WITHOUT_GL(run);
     ASSERT_EQ(run.code, 0) << run.log;
-    EXPECT_TRUE(Shown(run, "SelectObjectMenu"));
+    EXPECT_TRUE(run.Shown("SelectObjectMenu"));
     ASSERT_EQ(run.picture.Width, 640);
     // The menu's backdrop shades the picture but the globe still shows through in the middle.
     EXPECT_GT(Brightness(run.picture, 0.5, 0.5), Brightness(run.picture, 0.25, 0.5) + 5.0);
@@ -194,7 +125,7 @@ TEST_F(VrRun, LookingUpAndGazingAtFarChoosesIt) {
     const VrRunResult run = Run("gaze", events, 560);
     SKIP_WITHOUT_GL(run);
     ASSERT_EQ(run.code, 0) << run.log;
-    EXPECT_TRUE(Shown(run, "VrOptions"));
+    EXPECT_TRUE(run.Shown("VrOptions"));
     const json* farButton = FindNode(run.ui, "DistanceFarButton");
     const json* nearButton = FindNode(run.ui, "DistanceNearButton");
     ASSERT_NE(farButton, nullptr);
@@ -215,7 +146,7 @@ TEST_F(VrRun, WithoutALoaderOrItsManagerTheFailureIsLoggedAndTheMenuStays) {
         ASSERT_EQ(run.code, 0) << run.log;
         EXPECT_NE(run.log.find(std::string("[error] ") + message), std::string::npos) << setup;
         EXPECT_EQ(run.log.find("Starting XR..."), std::string::npos) << setup;
-        EXPECT_TRUE(Shown(run, "ControlsWithoutButtonMenu")) << setup;
+        EXPECT_TRUE(run.Shown("ControlsWithoutButtonMenu")) << setup;
         EXPECT_EQ(run.reports.back(), "VR mode started for planet Earth") << setup;
         // A single view: the globe in the middle.
         EXPECT_GT(Brightness(run.picture, 0.5, 0.5), Brightness(run.picture, 0.25, 0.5));
