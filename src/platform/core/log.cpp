@@ -4,6 +4,16 @@
 #include <memory>
 #include <mutex>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+// The browser's console by level, so its filters work: 0 debug, 1 info, 2 error.
+EM_JS(void, planet_console_write, (int level, const char* text, int size), {
+    var line = UTF8ToString(text, size);
+    (level == 0 ? console.debug : level == 1 ? console.info : console.error)(line);
+});
+#endif
+
 namespace platform {
 
 namespace {
@@ -42,7 +52,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     {
         std::lock_guard lock(s.mutex);
         if (!s.quiet && (level != LogLevel::Debug || s.verbose)) {
+#ifdef __EMSCRIPTEN__
+            planet_console_write(static_cast<int>(level), text.data(), static_cast<int>(text.size()));
+#else
             std::fprintf(stderr, "[%s] %.*s\n", ToString(level), static_cast<int>(text.size()), text.data());
+#endif
         }
         if (s.file != nullptr) {
             std::fprintf(s.file, "[%s] %.*s\n", ToString(level), static_cast<int>(text.size()), text.data());

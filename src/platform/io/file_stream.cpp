@@ -1,6 +1,7 @@
 #include "platform/io/file_stream.h"
 
 #include "platform/core/errors.h"
+#include "platform/io/persistent_storage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -109,6 +110,9 @@ void FileStream::Open(const std::string& filePath, FileMode mode, FileAccess acc
     writable = access == FileAccess::ReadWrite;
     position = 0;
     path = filePath;
+    if (mode != FileMode::OpenExisting) {
+        PersistentStorage::Changed();
+    }
 }
 
 void FileStream::Seek(int64_t offset) {
@@ -160,6 +164,7 @@ void FileStream::Write(const uint8_t* data, size_t count) {
         done += static_cast<size_t>(n);
         position += n;
     }
+    PersistentStorage::Changed();
 }
 
 void FileStream::Flush() {

@@ -1,6 +1,7 @@
 #include "platform/io/files.h"
 
 #include "platform/core/errors.h"
+#include "platform/io/persistent_storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,6 +141,7 @@ void Files::WriteAllBytes(const std::string& path, std::span<const uint8_t> byte
         ::unlink(temp.c_str());
         Fail("write", path, error);
     }
+    PersistentStorage::Changed();
     // Make the rename itself durable; failing to sync the folder loses nothing already written.
     const std::string directory = DirectoryName(path);
     const int dirFd =

@@ -47,10 +47,9 @@ public:
     explicit HttpRequest(Private);
 
 private:
-    void Finish(int curlCode);
-
     std::string url;
     std::string hostKey;  // scheme, host and port: the unit of the per-server limit
+    // The transfer's handle: libcurl's easy handle, or the browser build's fetch.
     void* easy = nullptr;
     bool admitted = false;  // handed to the transfer engine; before that it waits in the client's queue
     bool done = false;
@@ -64,7 +63,10 @@ private:
     std::string error;
     std::string statusLine;
     std::vector<uint8_t> bytes;
+#ifndef __EMSCRIPTEN__
+    void Finish(int curlCode);
     std::array<char, 256> curlError{};
+#endif
 };
 
 // The shared transfer engine behind every HttpRequest: one connection cache, pumped once per frame.

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/io/files.h"
+#include "platform/io/persistent_storage.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -26,6 +27,12 @@ State& Current() {
 }
 
 std::string DefaultPersistentDataPath() {
+#ifdef __EMSCRIPTEN__
+    // The page's stored folder, when it keeps one; else a folder that lasts as long as the page.
+    if (std::string stored = PersistentStorage::Folder(); !stored.empty()) {
+        return stored;
+    }
+#endif
     // Relative values are to be ignored by the XDG rules.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') {

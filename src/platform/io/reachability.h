@@ -7,13 +7,21 @@ namespace platform {
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 // The device's internet reachability. On the desktop it is set by `--network wifi|mobile|none` and by
-// scripted input; the default is the local network.
+// scripted input; the default is the local network. In the browser it follows the browser's online state
+// (and its connection type where it tells one): each change there replaces what was set before.
 class Reachability {
 public:
     static constexpr NetworkReachability DEFAULT = NetworkReachability::ReachableViaLocalAreaNetwork;
 
-    static NetworkReachability Current() { return current; }
-    static void Set(NetworkReachability value) { current = value; }
+    static NetworkReachability Current() {
+#ifdef __EMSCRIPTEN__
+        FollowBrowser();
+#endif
+        return current;
+    }
+    static void Set(NetworkReachability value) {
+        current = value;
+    }
     // "wifi", "mobile" or "none"; returns false for anything else.
     static bool Parse(std::string_view text, NetworkReachability& out) {
         if (text == "wifi") {
@@ -29,6 +37,9 @@ public:
     }
 
 private:
+#ifdef __EMSCRIPTEN__
+    static void FollowBrowser();
+#endif
     static inline NetworkReachability current = DEFAULT;
 };
 
