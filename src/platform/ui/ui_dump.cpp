@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/errors.h"
+#include "platform/core/time.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -16,6 +17,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace platform {
 
@@ -84,3 +90,20 @@ void UiDump::Write(Engine& engine, const std::string& path) {
 }
 
 }  // namespace platform
+
+#ifdef __EMSCRIPTEN__
+// The page's scripts and tests read the UI as --dump-ui writes it, with the frame count:
+// {"frame": N, "canvases": [...]}, or null while no engine runs. The text lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* planet_ui_tree() {
+    static std::string text;
+    platform::Engine* engine = platform::Engine::CurrentOrNull();
+    if (engine == nullptr) {
+        text = "null";
+    } else {
+        nlohmann::json tree = platform::UiDump::Build(*engine);
+        tree["frame"] = platform::Time::FrameCount();
+        text = tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    return text.c_str();
+}
+#endif

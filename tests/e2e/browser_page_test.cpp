@@ -1,0 +1,203 @@
+// The browser build in headless Chromium: planet-tiles serves the page and a small planet's tiles from one
+// origin, tests/web/browser_run.mjs plays a user on a phone (puppeteer-core), and this test judges what it
+// saw: its screenshots, the UI it found, the browser's copy of the cache file. Skipped, saying why, when the
+// page was not built (scripts/build-web) or the browser tools are missing.
+
+#include "bake/synthetic_planet.h"
+#include "e2e/e2e_support.h"
+#include "platform/io/png_file.h"
+#include "support/temp_folder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace planet {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e_testing::HueDistance;
+using e2e_testing::Rgb;
+using nlohmann::json;
+
+// One colour the default textures never have, with a little relief in it so no sector is uniform.
+constexpr std::array<uint8_t, 3> GROUND = {50, 170, 60};
+
+testing::SourceFunctions GreenPlanet() {
+    testing::SourceFunctions f;
+    f.color = [](double lat, double lon) {
+        const int shade = static_cast<int>(std::lround(8.0 * std::sin(lat * 0.3) * std::cos(lon * 0.2)));
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(GROUND[0] + shade),
+                                      static_cast<uint8_t>(GROUND[1] + shade),
+                                      static_cast<uint8_t>(GROUND[2] + shade)};
+    };
+    f.height = [](double, double) { return uint8_t{128}; };
+    f.water = [](double, double) { return uint8_t{0}; };
+    f.night = [](double, double) { return std::array<uint8_t, 3>{0, 0, 0}; };
+    f.clouds = [](double, double) { return uint8_t{0}; };
+    return f;
+}
+
+double GroundHue() {
+    return Rgb{static_cast<double>(GROUND[0]), static_cast<double>(GROUND[1]), static_cast<double>(GROUND[2])}
+        .Hue();
+}
+
+// Where the Sun is overhead now, near enough to put the place in full daylight: the browser's clock is the
+// real one.
+struct Place {
+    double lat;
+    double lon;
+};
+Place UnderTheSunNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    const double hours = utc.tm_hour + utc.tm_min / 60.0;
+    double lon = -15.0 * (hours - 12.0);
+    lon = std::fmod(lon + 540.0, 360.0) - 180.0;
+    const double lat = -23.44 * std::cos(2.0 * std::numbers::pi * (utc.tm_yday + 10) / 365.0);
+    return {lat, lon};
+}
+
+Rgb Centre(const std::string& png) {
+    const platform::PngImage image = platform::ReadPng(png);
+    return e2e_testing::MeanColor(image, image.Width / 2, image.Height / 2, 2);
+}
+
+std::string Describe(const Rgb& c) {
+    return "rgb " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+}
+
+bool ShowsTheGround(const Rgb& c) {
+    return HueDistance(c.Hue(), GroundHue()) < 25.0 && c.Saturation() > 0.35 && c.Brightness() > 40.0;
+}
+
+double Difference(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+const json* Step(const json& results, const std::string& name) {
+    for (const json& step : results["steps"]) {
+        if (step["name"] == name) {
+            return &step;
+        }
+    }
+    return nullptr;
+}
+
+std::string PageDir() {
+    const char* given = std::getenv("WEB_PAGE_DIR");
+    return given != nullptr && given[0] != '\0' ? std::string(given) : std::string(PLANET_WEB_PAGE_DIR);
+}
+
+// Why the browser run cannot happen here; empty when it can.
+std::string MissingTool(const fs::path& page, const fs::path& scripts) {
+    if (!fs::exists(page / "index.html") || !fs::exists(page / "planetview.wasm")) {
+        return "no browser build in " + page.string() + " (scripts/build-web makes it)";
+    }
+    if (!fs::exists(scripts / "node_modules" / "puppeteer-core")) {
+        return "puppeteer-core is not installed (npm ci in tests/web; scripts/test does it)";
+    }
+    if (e2e_testing::RunCommand("node --version") != 0) {
+        return "node is missing";
+    }
+    if (!fs::exists("/usr/bin/chromium")) {
+        return "chromium is missing (scripts/install-deps installs it)";
+    }
+    return {};
+}
+
+TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
+    const fs::path page = PageDir();
+    const fs::path scripts = fs::path(PLANET_SOURCE_DIR) / "tests" / "web";
+    if (const std::string missing = MissingTool(page, scripts); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    test_support::TempFolder folder("browser-page");
+    const fs::path dir = folder.Path();
+    fs::create_directories(dir / "sources");
+    testing::WriteEarthSources(testing::MakeRasters(GreenPlanet(), 256, 128), (dir / "sources").string());
+    std::string out;
+    // The headers file only: the server makes each tile when it is first asked for.
+    ASSERT_EQ(
+        e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " bake --planet earth --headers-only --sources " +
+                                    (dir / "sources").string() + " --out " + (dir / "tree").string(),
+                                &out),
+        0)
+        << out;
+    e2e_testing::TileServer server(dir / "tree", dir / "serve.log", dir / "sources",
+                                   {"--web", page.string()});
+    ASSERT_FALSE(server.Url().empty()) << server.Log();
+
+    const fs::path shots = fs::path(PLANET_BINARY_DIR) / "browser-page";
+    fs::remove_all(shots);
+    const Place place = UnderTheSunNow();
+    const int code = e2e_testing::RunCommand(
+        "timeout 280 node " + (scripts / "browser_run.mjs").string() + " --url " + server.Url() + "/ --out " +
+            shots.string() + " --lat " + std::to_string(place.lat) + " --lon " + std::to_string(place.lon) +
+            " --hue " + std::to_string(GroundHue()),
+        &out);
+    const json results = json::parse(e2e_testing::ReadText(shots / "results.json"), nullptr, false);
+    ASSERT_TRUE(results.is_object()) << "no results from the browser run:\n" << out;
+    const std::string context = "browser run output:\n" + out + "\nresults: " + shots.string();
+    EXPECT_EQ(code, 0) << context;
+    EXPECT_TRUE(results["pageErrors"].empty()) << results["pageErrors"].dump(2);
+
+    // The page loads and draws, and the download dialog offers its answers; a tap on the default one
+    // brings the planet menu, and a tap there opens Earth.
+    ASSERT_NE(Step(results, "online: first frame"), nullptr) << context;
+    ASSERT_NE(Step(results, "online: dialog answered"), nullptr) << context;
+    const json& dialogTexts = (*Step(results, "online: dialog answered"))["dialogTexts"];
+    EXPECT_NE(std::find(dialogTexts.begin(), dialogTexts.end(), "WIFI AND MOBILE"), dialogTexts.end())
+        << dialogTexts.dump();
+    ASSERT_NE(Step(results, "online: planet menu"), nullptr) << context;
+
+    // The globe streams from the server: the ground's hue at the centre, which no default texture has.
+    ASSERT_NE(Step(results, "online: globe"), nullptr) << context;
+    const Rgb online = Centre(results["screenshots"]["online-globe"]);
+    EXPECT_TRUE(ShowsTheGround(online)) << Describe(online);
+    EXPECT_NE(server.Log().find("/earth/rgb/"), std::string::npos) << "no tile was asked for";
+
+    // Turning the phone turns the view; holding it still does not.
+    ASSERT_TRUE(results.contains("orientation")) << context;
+    const Rgb flat = Centre(results["screenshots"]["orientation-flat"]);
+    const Rgb flatAgain = Centre(results["screenshots"]["orientation-flat-again"]);
+    const Rgb tilted = Centre(results["screenshots"]["orientation-tilted"]);
+    EXPECT_LT(Difference(flat, flatAgain), 30.0) << Describe(flat) << " then " << Describe(flatAgain);
+    EXPECT_GT(Difference(flat, tilted), 60.0) << Describe(flat) << " tilted " << Describe(tilted);
+
+    // The cache file in the browser's storage is a cache file the native tools read, with the tiles in it.
+    ASSERT_TRUE(results.contains("storage")) << context;
+    EXPECT_GT(results["storage"]["writeBacks"].get<int>(), 0);
+    const std::string copy = results["storage"]["cacheCopy"];
+    std::string inspected;
+    EXPECT_EQ(e2e_testing::RunCommand(e2e_testing::PLANET_TILES + " inspect " + copy, &inspected), 0)
+        << inspected;
+    const size_t blocks = inspected.find("data blocks: ");
+    ASSERT_NE(blocks, std::string::npos) << inspected;
+    EXPECT_GT(std::stoi(inspected.substr(blocks + 13)), 0) << inspected;
+    EXPECT_NE(results["logText"].get<std::string>().find("==> reports.jsonl <=="), std::string::npos);
+
+    // Loaded again with the network off, the page shows the stored tiles.
+    ASSERT_TRUE(results.contains("offline")) << context;
+    EXPECT_FALSE(results["offline"]["onLine"].get<bool>());
+    EXPECT_GE(results["offlineRequests"]["servedFromKept"].get<int>(), 3);
+    const Rgb offline = Centre(results["screenshots"]["offline-globe"]);
+    EXPECT_TRUE(ShowsTheGround(offline)) << Describe(offline);
+}
+
+}  // namespace
+}  // namespace planet

@@ -1,0 +1,339 @@
+// Drives the browser build in headless Chromium as a user on a phone would: loads the page, taps the
+// download dialog's default answer, opens Earth from the planet menu, waits for the streamed globe, turns the
+// phone, and loads the page again with the network off. Saves a screenshot at each step and writes what it
+// saw to OUT/results.json; the end-to-end test around it judges the pictures.
+//
+//   node browser_run.mjs --url http://127.0.0.1:PORT/ --out DIR --lat DEG --lon DEG --hue DEG
+//
+// Exit code 0 when every step ran (results.json says what each saw), 1 when one could not (its "failure"
+// says which), 2 for bad arguments.
+import {mkdirSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+import {decodePng, hue, meanColour} from './png.mjs';
+
+const WIDTH = 640;
+const HEIGHT = 360;
+// The longest any step may take: the first frame, a dialog, the globe (the approach alone is about 16 s).
+const STEP_TIMEOUT_MS = 90000;
+const HUE_TOLERANCE = 25;
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i + 1 < argv.length; i += 2) {
+    if (!argv[i].startsWith('--')) {
+      return null;
+    }
+    options[argv[i].slice(2)] = argv[i + 1];
+  }
+  for (const name of ['url', 'out', 'lat', 'lon', 'hue']) {
+    if (options[name] === undefined) {
+      return null;
+    }
+  }
+  options.chromium = options.chromium || '/usr/bin/chromium';
+  return options;
+}
+
+const options = parseArguments(process.argv.slice(2));
+if (!options) {
+  console.error('usage: node browser_run.mjs --url URL --out DIR --lat DEG --lon DEG --hue DEG [--chromium PATH]');
+  process.exit(2);
+}
+mkdirSync(options.out, {recursive: true});
+
+const results = {steps: [], console: [], pageErrors: [], screenshots: {}};
+const started = Date.now();
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function step(name, detail = {}) {
+  const entry = {name, atMs: Date.now() - started, ...detail};
+  results.steps.push(entry);
+  console.log(`browser_run: ${name} at ${(entry.atMs / 1000).toFixed(1)} s ${JSON.stringify(detail)}`);
+  return entry;
+}
+
+function save() {
+  results.totalMs = Date.now() - started;
+  writeFileSync(join(options.out, 'results.json'), JSON.stringify(results, null, 2));
+}
+
+// Polls `probe` until it returns something other than undefined, or fails the run.
+async function waitFor(what, probe, timeoutMs = STEP_TIMEOUT_MS, intervalMs = 100) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) {
+      return value;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out after ${timeoutMs / 1000} s waiting for ${what}`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+// The UI tree the page's program gives ({frame, canvases}), or null before its engine runs.
+async function uiTree(page) {
+  return page.evaluate(() => {
+    if (typeof Module === 'undefined' || typeof Module._planet_ui_tree !== 'function') {
+      return null;
+    }
+    const at = Module._planet_ui_tree();
+    let end = at;
+    while (Module.HEAPU8[end] !== 0) {
+      ++end;
+    }
+    return JSON.parse(new TextDecoder().decode(Module.HEAPU8.subarray(at, end)));
+  });
+}
+
+// The first shown node named by the path ("Earth/NormalModeButton"): the first shown node of the first
+// name, depth first, then the first of the next name beneath it, and so on; null when there is none.
+function findShown(root, path) {
+  let node = root;
+  for (const name of path.split('/')) {
+    node = firstShown(childrenOf(node), name);
+    if (!node) {
+      return null;
+    }
+  }
+  return node;
+}
+
+function childrenOf(node) {
+  return node.canvases || node.children || [];
+}
+
+function firstShown(nodes, name) {
+  for (const node of nodes) {
+    if (node.name === name && node.shown) {
+      return node;
+    }
+    const inner = firstShown(childrenOf(node), name);
+    if (inner) {
+      return inner;
+    }
+  }
+  return null;
+}
+
+// Taps the middle of a UI node: its rect is in the canvas's pixels, origin bottom left.
+async function tap(page, node) {
+  const box = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height, width: c.width, height: c.height};
+  });
+  const [x, y, w, h] = node.rect;
+  const px = box.left + ((x + w / 2) * box.cssWidth) / box.width;
+  const py = box.top + box.cssHeight - ((y + h / 2) * box.cssHeight) / box.height;
+  await page.touchscreen.tap(px, py);
+  return [Math.round(px), Math.round(py)];
+}
+
+async function shoot(page, name) {
+  const path = join(options.out, name + '.png');
+  const bytes = Buffer.from(await page.screenshot({path, type: 'png'}));
+  results.screenshots[name] = path;
+  return decodePng(bytes);
+}
+
+function centreOf(image) {
+  return meanColour(image, Math.floor(image.width / 2), Math.floor(image.height / 2), 2);
+}
+
+function hueDistance(a, b) {
+  const d = Math.abs(a - b) % 360;
+  return Math.min(d, 360 - d);
+}
+
+function showsTheGround(colour) {
+  const hi = Math.max(...colour);
+  const lo = Math.min(...colour);
+  return hi > 60 && (hi - lo) / hi > 0.35 && hueDistance(hue(colour), Number(options.hue)) < HUE_TOLERANCE;
+}
+
+// The page's program from its load to the streamed globe over Earth; returns the globe's picture.
+async function openEarth(page, label) {
+  const loadStarted = Date.now();
+  await page.goto(options.url, {waitUntil: 'load'});
+  const first = await waitFor('the first frame', async () => {
+    const tree = await uiTree(page);
+    return tree && tree.frame >= 1 ? tree : undefined;
+  });
+  const firstFrameMs = await page.evaluate(() => performance.now());
+  step(`${label}: first frame`, {frame: first.frame, sinceNavigationMs: Math.round(firstFrameMs),
+                                 sinceGotoMs: Date.now() - loadStarted});
+  const answer = await waitFor('the download dialog', async () => {
+    const tree = await uiTree(page);
+    const button = tree && findShown(tree, 'DefaultButton');
+    return button && button.rect ? button : undefined;
+  });
+  const dialog = findShown(await uiTree(page), 'MessageBox');
+  await sleep(300);
+  await shoot(page, `${label}-dialog`);
+  const tapped = await tap(page, answer);
+  step(`${label}: dialog answered`, {tappedAt: tapped, dialogTexts: texts(dialog)});
+  const earth = await waitFor('the planet menu', async () => {
+    const tree = await uiTree(page);
+    const button = tree && findShown(tree, 'Earth/NormalModeButton');
+    return button && button.rect ? button : undefined;
+  });
+  await sleep(300);
+  await shoot(page, `${label}-menu`);
+  step(`${label}: planet menu`, {tappedAt: await tap(page, earth)});
+  // The spin, the approach to the place, then the tiles of the place: judged by the centre's colour, twice
+  // running a second apart so the approach is over.
+  let previous = null;
+  const opened = Date.now();
+  const centre = await waitFor('the streamed globe', async () => {
+    const colour = centreOf(await shoot(page, `${label}-globe`));
+    const settled = previous && showsTheGround(colour) && showsTheGround(previous);
+    previous = colour;
+    return settled ? colour : undefined;
+  }, STEP_TIMEOUT_MS, 1000);
+  step(`${label}: globe`, {centre, afterOpeningMs: Date.now() - opened});
+  return centre;
+}
+
+function texts(node) {
+  const out = [];
+  const visit = (n) => {
+    if (n && typeof n === 'object') {
+      if (typeof n.text === 'string' && n.text !== '' && n.shown) {
+        out.push(n.text);
+      }
+      (n.children || []).forEach(visit);
+    }
+  };
+  visit(node);
+  return out;
+}
+
+async function dispatchOrientation(page, alpha, beta, gamma, forMs) {
+  const end = Date.now() + forMs;
+  while (Date.now() < end) {
+    await page.evaluate((a, b, g) => {
+      window.dispatchEvent(new DeviceOrientationEvent('deviceorientation', {alpha: a, beta: b, gamma: g, absolute: false}));
+    }, alpha, beta, gamma);
+    await sleep(50);
+  }
+}
+
+async function storageState(page) {
+  return page.evaluate(() => {
+    const storage = Module.persistentStorage;
+    let cacheBytes = -1;
+    try {
+      cacheBytes = FS.stat(storage.folder + '/Earth.cache').size;
+    } catch (e) {
+      cacheBytes = -1;
+    }
+    return {idle: storage.idle(), mounted: storage.mounted, writeBacks: storage.writeBacks,
+            lastError: storage.lastError, cacheBytes};
+  });
+}
+
+const browser = await puppeteer.launch({
+  executablePath: options.chromium,
+  headless: true,
+  // Software WebGL 2 (SwiftShader), as on a machine without a GPU; root needs no sandbox here.
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+         `--window-size=${WIDTH},${HEIGHT}`],
+});
+let failure = null;
+try {
+  const origin = new URL(options.url).origin;
+  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation']);
+  const page = await browser.newPage();
+  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true});
+  await page.setGeolocation({latitude: Number(options.lat), longitude: Number(options.lon), accuracy: 10});
+  page.on('console', (m) => results.console.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => results.pageErrors.push(String(e)));
+
+  // The page's own files as the browser's cache would keep them, for the load without the network.
+  const kept = new Map();
+  let offline = false;
+  results.offlineRequests = {servedFromKept: 0, failed: 0, failedUrls: []};
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const file = kept.get(request.url());
+    if (offline && file) {
+      results.offlineRequests.servedFromKept++;
+      request.respond(file);
+    } else {
+      request.continue();
+    }
+  });
+  page.on('requestfailed', (request) => {
+    if (offline) {
+      results.offlineRequests.failed++;
+      results.offlineRequests.failedUrls.push(request.url());
+    }
+  });
+  page.on('response', async (response) => {
+    const path = new URL(response.url()).pathname;
+    if (!offline && response.status() === 200 && !/^\/(earth|moon|mars)\//.test(path)) {
+      try {
+        kept.set(response.url(), {status: 200, contentType: response.headers()['content-type'], body: await response.buffer()});
+      } catch (e) {
+        // A response without a body (a redirect) is not kept.
+      }
+    }
+  });
+
+  results.online = {centre: await openEarth(page, 'online')};
+
+  // Turning the phone: flat (the view straight down), then tilted up by 60 degrees.
+  await dispatchOrientation(page, 0, 0, 0, 1500);
+  const flat = centreOf(await shoot(page, 'orientation-flat'));
+  const flatAgain = centreOf(await shoot(page, 'orientation-flat-again'));
+  await dispatchOrientation(page, 0, 60, 0, 2000);
+  const tilted = centreOf(await shoot(page, 'orientation-tilted'));
+  results.orientation = {flat, flatAgain, tilted};
+  step('orientation', results.orientation);
+  await dispatchOrientation(page, 0, 0, 0, 500);
+
+  // Everything the run wrote back to the browser's storage before the page goes.
+  await page.evaluate(() => Module.persistentStorage.flush());
+  results.storage = await waitFor('the stored data written back', async () => {
+    const state = await storageState(page);
+    return state.idle ? state : undefined;
+  }, 30000, 200);
+  step('stored', results.storage);
+  // The cache file as the browser keeps it, for the test to read with the native tools.
+  const cache = await page.evaluate(() => {
+    const bytes = FS.readFile(Module.persistentStorage.folder + '/Earth.cache');
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  });
+  results.storage.cacheCopy = join(options.out, 'browser-Earth.cache');
+  writeFileSync(results.storage.cacheCopy, Buffer.from(cache, 'base64'));
+  results.logText = await page.evaluate(() => Module.downloadLog());
+
+  offline = true;
+  await page.setOfflineMode(true);
+  results.offline = {centre: await openEarth(page, 'offline')};
+  results.offline.onLine = await page.evaluate(() => navigator.onLine);
+  results.offline.storage = await storageState(page);
+  results.offline.reports = await page.evaluate(() => {
+    try {
+      return FS.readFile(Module.persistentStorage.folder + '/reports.jsonl', {encoding: 'utf8'});
+    } catch (e) {
+      return '';
+    }
+  });
+} catch (e) {
+  failure = String(e && e.stack ? e.stack : e);
+  results.failure = failure;
+  console.error('browser_run: ' + failure);
+} finally {
+  save();
+  await browser.close();
+}
+process.exit(failure ? 1 : 0);
