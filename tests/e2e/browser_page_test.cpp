@@ -85,8 +85,20 @@ bool ShowsTheGround(const Rgb& c) {
     return HueDistance(c.Hue(), GroundHue()) < 25.0 && c.Saturation() > 0.35 && c.Brightness() > 40.0;
 }
 
-double Difference(const Rgb& a, const Rgb& b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+// The share of a 16 x 9 grid of points over the picture that shows the ground.
+double GroundFraction(const std::string& png) {
+    const platform::PngImage image = platform::ReadPng(png);
+    int ground = 0;
+    constexpr int COLUMNS = 16;
+    constexpr int ROWS = 9;
+    for (int j = 0; j < ROWS; ++j) {
+        for (int i = 0; i < COLUMNS; ++i) {
+            const int x = (2 * i + 1) * image.Width / (2 * COLUMNS);
+            const int y = (2 * j + 1) * image.Height / (2 * ROWS);
+            ground += ShowsTheGround(e2e_testing::MeanColor(image, x, y, 1)) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(ground) / (COLUMNS * ROWS);
 }
 
 const json* Step(const json& results, const std::string& name) {
@@ -148,7 +160,8 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     const int code = e2e_testing::RunCommand(
         "timeout 280 node " + (scripts / "browser_run.mjs").string() + " --url " + server.Url() + "/ --out " +
             shots.string() + " --lat " + std::to_string(place.lat) + " --lon " + std::to_string(place.lon) +
-            " --hue " + std::to_string(GroundHue()),
+            " --hue " + std::to_string(GroundHue()) + " --query gps=" + std::to_string(place.lat) + "," +
+            std::to_string(place.lon),
         &out);
     const json results = json::parse(e2e_testing::ReadText(shots / "results.json"), nullptr, false);
     ASSERT_TRUE(results.is_object()) << "no results from the browser run:\n" << out;
@@ -161,7 +174,7 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     ASSERT_NE(Step(results, "online: first frame"), nullptr) << context;
     ASSERT_NE(Step(results, "online: dialog answered"), nullptr) << context;
     const json& dialogTexts = (*Step(results, "online: dialog answered"))["dialogTexts"];
-    EXPECT_NE(std::find(dialogTexts.begin(), dialogTexts.end(), "WIFI AND MOBILE"), dialogTexts.end())
+    EXPECT_NE(std::find(dialogTexts.begin(), dialogTexts.end(), "WIFI AND\nMOBILE"), dialogTexts.end())
         << dialogTexts.dump();
     ASSERT_NE(Step(results, "online: planet menu"), nullptr) << context;
 
@@ -173,11 +186,14 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
 
     // Turning the phone turns the view; holding it still does not.
     ASSERT_TRUE(results.contains("orientation")) << context;
-    const Rgb flat = Centre(results["screenshots"]["orientation-flat"]);
-    const Rgb flatAgain = Centre(results["screenshots"]["orientation-flat-again"]);
-    const Rgb tilted = Centre(results["screenshots"]["orientation-tilted"]);
-    EXPECT_LT(Difference(flat, flatAgain), 30.0) << Describe(flat) << " then " << Describe(flatAgain);
-    EXPECT_GT(Difference(flat, tilted), 60.0) << Describe(flat) << " tilted " << Describe(tilted);
+    // Looking straight down from 280 km the ground fills the screen; tilted by 60 degrees the view reaches
+    // past the horizon.
+    const double flat = GroundFraction(results["screenshots"]["orientation-flat"]);
+    const double flatAgain = GroundFraction(results["screenshots"]["orientation-flat-again"]);
+    const double tilted = GroundFraction(results["screenshots"]["orientation-tilted"]);
+    EXPECT_GT(flat, 0.9);
+    EXPECT_NEAR(flatAgain, flat, 0.05);
+    EXPECT_LT(tilted, flat - 0.15);
 
     // The cache file in the browser's storage is a cache file the native tools read, with the tiles in it.
     ASSERT_TRUE(results.contains("storage")) << context;
@@ -195,6 +211,8 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     ASSERT_TRUE(results.contains("offline")) << context;
     EXPECT_FALSE(results["offline"]["onLine"].get<bool>());
     EXPECT_GE(results["offlineRequests"]["servedFromKept"].get<int>(), 3);
+    // Nothing was asked of the server: the tiles came from the browser's storage.
+    EXPECT_EQ(results["offlineRequests"]["tiles"].get<int>(), 0) << results["offlineRequests"].dump();
     const Rgb offline = Centre(results["screenshots"]["offline-globe"]);
     EXPECT_TRUE(ShowsTheGround(offline)) << Describe(offline);
 }

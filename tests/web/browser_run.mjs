@@ -3,7 +3,7 @@
 // phone, and loads the page again with the network off. Saves a screenshot at each step and writes what it
 // saw to OUT/results.json; the end-to-end test around it judges the pictures.
 //
-//   node browser_run.mjs --url http://127.0.0.1:PORT/ --out DIR --lat DEG --lon DEG --hue DEG
+//   node browser_run.mjs --url http://127.0.0.1:PORT/ --out DIR --lat DEG --lon DEG --hue DEG [--query Q]
 //
 // Exit code 0 when every step ran (results.json says what each saw), 1 when one could not (its "failure"
 // says which), 2 for bad arguments.
@@ -33,12 +33,14 @@ function parseArguments(argv) {
     }
   }
   options.chromium = options.chromium || '/usr/bin/chromium';
+  // More of the page's command line, as its query ("gps=10,20").
+  options.query = options.query || '';
   return options;
 }
 
 const options = parseArguments(process.argv.slice(2));
 if (!options) {
-  console.error('usage: node browser_run.mjs --url URL --out DIR --lat DEG --lon DEG --hue DEG [--chromium PATH]');
+  console.error('usage: node browser_run.mjs --url URL --out DIR --lat DEG --lon DEG --hue DEG [--query Q] [--chromium PATH]');
   process.exit(2);
 }
 mkdirSync(options.out, {recursive: true});
@@ -77,15 +79,17 @@ async function waitFor(what, probe, timeoutMs = STEP_TIMEOUT_MS, intervalMs = 10
 // The UI tree the page's program gives ({frame, canvases}), or null before its engine runs.
 async function uiTree(page) {
   return page.evaluate(() => {
-    if (typeof Module === 'undefined' || typeof Module._planet_ui_tree !== 'function') {
+    if (typeof Module === 'undefined' || !Module.calledRun || typeof Module._planet_ui_tree !== 'function') {
       return null;
     }
+    // The heap's view is a global of the page's script; it is replaced when memory grows.
+    const heap = HEAPU8;
     const at = Module._planet_ui_tree();
     let end = at;
-    while (Module.HEAPU8[end] !== 0) {
+    while (heap[end] !== 0) {
       ++end;
     }
-    return JSON.parse(new TextDecoder().decode(Module.HEAPU8.subarray(at, end)));
+    return JSON.parse(new TextDecoder().decode(heap.subarray(at, end)));
   });
 }
 
@@ -158,7 +162,7 @@ function showsTheGround(colour) {
 // The page's program from its load to the streamed globe over Earth; returns the globe's picture.
 async function openEarth(page, label) {
   const loadStarted = Date.now();
-  await page.goto(options.url, {waitUntil: 'load'});
+  await page.goto(options.url + (options.query ? '?' + options.query : ''), {waitUntil: 'load'});
   const first = await waitFor('the first frame', async () => {
     const tree = await uiTree(page);
     return tree && tree.frame >= 1 ? tree : undefined;
@@ -184,15 +188,14 @@ async function openEarth(page, label) {
   await sleep(300);
   await shoot(page, `${label}-menu`);
   step(`${label}: planet menu`, {tappedAt: await tap(page, earth)});
-  // The spin, the approach to the place, then the tiles of the place: judged by the centre's colour, twice
-  // running a second apart so the approach is over.
-  let previous = null;
+  // The spin, the approach to the place, then the tiles of the place: over when the ground fills the
+  // screen, from the centre to the left edge, which is space while the globe is seen whole.
   const opened = Date.now();
   const centre = await waitFor('the streamed globe', async () => {
-    const colour = centreOf(await shoot(page, `${label}-globe`));
-    const settled = previous && showsTheGround(colour) && showsTheGround(previous);
-    previous = colour;
-    return settled ? colour : undefined;
+    const image = await shoot(page, `${label}-globe`);
+    const colour = centreOf(image);
+    const edge = meanColour(image, 20, Math.floor(image.height / 2), 2);
+    return showsTheGround(colour) && showsTheGround(edge) ? colour : undefined;
   }, STEP_TIMEOUT_MS, 1000);
   step(`${label}: globe`, {centre, afterOpeningMs: Date.now() - opened});
   return centre;
@@ -256,9 +259,13 @@ try {
   // The page's own files as the browser's cache would keep them, for the load without the network.
   const kept = new Map();
   let offline = false;
-  results.offlineRequests = {servedFromKept: 0, failed: 0, failedUrls: []};
+  results.offlineRequests = {servedFromKept: 0, tiles: 0, failed: 0, failedUrls: []};
   await page.setRequestInterception(true);
+  const isTile = (url) => /^\/(earth|moon|mars)\//.test(new URL(url).pathname);
   page.on('request', (request) => {
+    if (offline && isTile(request.url())) {
+      results.offlineRequests.tiles++;
+    }
     const file = kept.get(request.url());
     if (offline && file) {
       results.offlineRequests.servedFromKept++;
@@ -274,8 +281,7 @@ try {
     }
   });
   page.on('response', async (response) => {
-    const path = new URL(response.url()).pathname;
-    if (!offline && response.status() === 200 && !/^\/(earth|moon|mars)\//.test(path)) {
+    if (!offline && response.status() === 200 && !isTile(response.url())) {
       try {
         kept.set(response.url(), {status: 200, contentType: response.headers()['content-type'], body: await response.buffer()});
       } catch (e) {
