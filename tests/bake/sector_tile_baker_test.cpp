@@ -302,6 +302,59 @@ TEST(SectorTileBaker, CoarseTexelsAverageTheirFootprint) {
     }
 }
 
+// Near a pole an equirectangular source's columns are far narrower on the ground than its rows, and what
+// tells them apart there is how the source was stretched: columns of two stripes each, and a bright last
+// column (the seam of the source at 180 degrees), around the North Pole. The tile with the pole in its
+// corner shows neither rays out of the pole nor a line along its edge on the 180th meridian.
+TEST(SectorTileBaker, TheNorthPoleShowsNoRaysAndNoLineAlongTheDateLine) {
+    const int w = 512;
+    const int h = 256;
+    std::vector<uint8_t> polar(static_cast<size_t>(w * h * 3), 128);
+    for (int y = 0; y < h / 18; ++y) {  // north of 80 degrees
+        for (int x = 0; x < w; ++x) {
+            const uint8_t v = x == w - 1 ? 255 : (x / 2) % 2 == 0 ? 200 : 56;
+            for (int k = 0; k < 3; ++k) {
+                polar[static_cast<size_t>((y * w + x) * 3 + k)] = v;
+            }
+        }
+    }
+    const std::vector<uint8_t> grey(static_cast<size_t>(w * h), 0);
+    const PlanetSources sources(SourceID::Moon, EquirectImage(w, h, 3, polar), EquirectImage(w, h, 1, grey),
+                                EquirectImage(), EquirectImage(), EquirectImage());
+    constexpr int SIZE = 64;
+    const SectorTileBaker baker(sources, SIZE, SectorTileBaker::AddedDetail::Off);
+    // Side 0 is the northern face, its centre the pole: at level 5 the pole is the lower-right corner of
+    // sector (15, 15), whose right edge (u = 0) runs along the 180th meridian, shared with sector (16, 15).
+    SectorTiles west;
+    SectorTiles east;
+    baker.Bake({0, 5, 15, 15}, ALL, west);
+    baker.Bake({0, 5, 16, 15}, ALL, east);
+    const int pole = SIZE - 1;
+
+    // Rays: along a quarter circle around the pole the colour would swing with the stripes.
+    double sum = 0.0;
+    double squares = 0.0;
+    int n = 0;
+    for (double a = 0.05; a < 0.5 * std::numbers::pi - 0.05; a += 0.02) {
+        const int s = pole - static_cast<int>(std::lround(40.0 * std::cos(a)));
+        const int t = static_cast<int>(std::lround(40.0 * std::sin(a)));
+        const double v = Texel(west, 0, s, t);
+        sum += v;
+        squares += v * v;
+        ++n;
+    }
+    const double mean = sum / n;
+    EXPECT_LT(std::sqrt(squares / n - mean * mean), 8.0) << "rays out of the pole";
+
+    // The edge: its texels against those beside it on both sides.
+    double step = 0.0;
+    for (int t = 4; t < SIZE; ++t) {
+        const double beside = 0.5 * (Texel(west, 0, SIZE - 2, t) + Texel(east, 0, 1, t));
+        step = std::max(step, std::abs(Texel(west, 0, SIZE - 1, t) - beside));
+    }
+    EXPECT_LT(step, 8.0) << "a line along the tile's edge";
+}
+
 // Below the source's resolution textured land gains detail beyond plain interpolation, the flat ocean
 // stays exactly flat, and the result is the same every time.
 TEST(SectorTileBaker, DeepLevelsAddDetailOnlyWhereTheSourceVaries) {

@@ -325,7 +325,7 @@ void EquirectImage::RangeOver(const LatLonBox& box, double sigmaMax, float* lo, 
     const double maxAbsLat = std::max(std::abs(box.latLo), std::abs(box.latHi));
     const double cosLat = std::max(std::cos(std::min(maxAbsLat, 0.5 * std::numbers::pi)), 1e-9);
     const double sy = sigmaMax * rowsPerRadian;
-    const double sx = std::min(sigmaMax / cosLat * columnsPerRadian, width);
+    const double sx = std::min(std::max(sigmaMax / cosLat * columnsPerRadian, PolarColumns(cosLat)), width);
     const double footprint = std::max({1.5 * sy, sx / MAX_TAPS, 1e-9});
     const double coarse = std::exp2(std::ceil(std::log2(footprint)));
     const double reachY = std::max(2.5 * coarse, 2.5) + 1.0;
@@ -388,6 +388,11 @@ void EquirectImage::RangeOver(const LatLonBox& box, double sigmaMax, float* lo, 
             x += blockEnd - wrapped;
         }
     }
+}
+
+double EquirectImage::PolarColumns(double cosLat) const {
+    const double columnsPerRow = static_cast<double>(Width()) / (2.0 * static_cast<double>(Height()));
+    return std::max(columnsPerRow / cosLat - POLAR_STRETCH, 0.0);
 }
 
 double EquirectImage::RowAngle() const {
@@ -488,11 +493,15 @@ double EquirectImage::Sample(double lat, double lon, double sigma, float* out,
     // latitude circle (a footprint up to 1.5 times longer than high takes one), and only when they run out
     // does the level rise beyond the footprint's height.
     const double cosLat = std::max(std::cos(lat), 1e-9);
-    const double sx = std::min(sigma / cosLat * columnsPerRadian, width);
+    const double sxTexel = std::min(sigma / cosLat * columnsPerRadian, width);
+    const int texelTaps = std::clamp(static_cast<int>(std::ceil(sxTexel / sy - 0.5)), 1, MAX_TAPS);
+    const double lambda = std::log2(std::max(sy, sxTexel / texelTaps));
+    // Near a pole the columns are far narrower than a row on the ground: what tells them apart is the
+    // stretching of the source, not detail, and read one by one it draws rays out of the pole.
+    const double sx = std::min(std::max(sxTexel, PolarColumns(cosLat)), width);
     const int taps = std::clamp(static_cast<int>(std::ceil(sx / sy - 0.5)), 1, MAX_TAPS);
     const double footprint = std::max(sy, sx / taps);
-    const double lambda = std::log2(footprint);
-    const double level = std::clamp(lambda, 0.0, static_cast<double>(LevelCount() - 1));
+    const double level = std::clamp(std::log2(footprint), 0.0, static_cast<double>(LevelCount() - 1));
     const int k0 = static_cast<int>(level);
     const int k1 = std::min(k0 + 1, LevelCount() - 1);
     const auto t = static_cast<float>(level - k0);

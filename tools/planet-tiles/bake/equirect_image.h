@@ -44,6 +44,10 @@ public:
     static constexpr size_t MAX_BYTES = size_t{1} << 31;
     // Taps along a latitude circle where the footprint stretches towards the poles.
     static constexpr int MAX_TAPS = 32;
+    // Towards a pole one source row spans ever more columns on the ground. Where it spans more than this
+    // many (beyond about 76 degrees of latitude in a 2:1 image), a sample is filtered along its latitude
+    // circle over at least the excess, so the footprint never gets much narrower than a row is tall.
+    static constexpr double POLAR_STRETCH = 4.0;
 
     EquirectImage() = default;
     // Pixels row-major, top row first, `channels` (1 or 3) bytes each. Throws std::invalid_argument when the
@@ -77,7 +81,7 @@ public:
 
     // The image over a round footprint of radius `sigma` radians around (lat, lon) in radians, trilinear
     // between mip levels. Returns the footprint's size in source rows as a mip level: below 0 the footprint
-    // is smaller than a source pixel.
+    // is smaller than a source pixel (the texel's own footprint, before any widening near the poles).
     double Sample(double lat, double lon, double sigma, float* out,
                   Interpolation interpolation = Interpolation::Linear) const;
 
@@ -113,6 +117,8 @@ private:
     void Bilinear(const Level& l, double x, double y, float scale, float* out) const;
     // The same with Catmull-Rom weights over the 4x4 pixels around the point.
     void Bicubic(const Level& l, double x, double y, float scale, float* out) const;
+    // Columns a sample at this latitude's cosine is at least filtered over (0 away from the poles).
+    double PolarColumns(double cosLat) const;
     // Continuous pixel coordinates of (lat, lon) at a level.
     void ToPixel(int level, double lat, double lon, double& x, double& y) const;
 
