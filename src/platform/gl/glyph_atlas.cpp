@@ -34,31 +34,11 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::Load(const std::string& fontPath, int pi
     atlas->texture = std::make_shared<Texture2D>(ATLAS_SIZE, ATLAS_SIZE, TextureFormat::Alpha8, false, true);
     atlas->texture->Name = "Glyph Atlas";
     atlas->texture->SetWrapMode(TextureWrapMode::Clamp);
-    atlas->shelfX = PADDING;
-    atlas->shelfY = PADDING;
+    atlas->shelves = ShelfPacker{ATLAS_SIZE, PADDING, PADDING, PADDING, PADDING, 0};
     return atlas;
 }
 
 GlyphAtlas::~GlyphAtlas() = default;
-
-bool GlyphAtlas::Place(int width, int height, int& x, int& y) {
-    if (width + 2 * PADDING > ATLAS_SIZE || height + 2 * PADDING > ATLAS_SIZE) {
-        return false;
-    }
-    if (shelfX + width + PADDING > ATLAS_SIZE) {
-        shelfY += shelfHeight + PADDING;
-        shelfX = PADDING;
-        shelfHeight = 0;
-    }
-    if (shelfY + height + PADDING > ATLAS_SIZE) {
-        return false;
-    }
-    x = shelfX;
-    y = shelfY;
-    shelfX += width + PADDING;
-    shelfHeight = std::max(shelfHeight, height);
-    return true;
-}
 
 const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codepoint) {
     if (const auto it = glyphs.find(codepoint); it != glyphs.end()) {
@@ -73,33 +53,15 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codepoint) {
     if (!face->Render(index, bitmap)) {
         return codepoint == MISSING ? glyphs[MISSING] : Get(MISSING);
     }
-    Glyph glyph;
-    glyph.Advance = bitmap.Advance;
-    glyph.Left = bitmap.Left;
-    glyph.Width = bitmap.Width;
-    glyph.Height = bitmap.Height;
-    glyph.Bottom = bitmap.Top - glyph.Height;
+    Glyph glyph = Glyph::Of(bitmap);
     if (glyph.Width > 0 && glyph.Height > 0) {
         int x = 0;
         int y = 0;
-        if (!Place(glyph.Width, glyph.Height, x, y)) {
+        if (!shelves.Place(glyph.Width, glyph.Height, x, y)) {
             full = true;
             return codepoint == MISSING ? glyphs[MISSING] : Get(MISSING);
         }
-        // Bitmap rows run top down, the texture's bottom up.
-        for (int r = 0; r < glyph.Height; ++r) {
-            const unsigned char* row = bitmap.Rows + static_cast<ptrdiff_t>(r) * bitmap.Pitch;
-            for (int c = 0; c < glyph.Width; ++c) {
-                texture->SetPixel(x + c, y + glyph.Height - 1 - r,
-                                  Color(1.0f, 1.0f, 1.0f, static_cast<float>(row[c]) / 255.0f));
-            }
-        }
-        texture->Apply(false);
-        const auto size = static_cast<float>(ATLAS_SIZE);
-        glyph.U0 = static_cast<float>(x) / size;
-        glyph.V0 = static_cast<float>(y) / size;
-        glyph.U1 = static_cast<float>(x + glyph.Width) / size;
-        glyph.V1 = static_cast<float>(y + glyph.Height) / size;
+        glyph.CopyInto(*texture, x, y, bitmap);
     }
     return glyphs.emplace(codepoint, glyph).first->second;
 }

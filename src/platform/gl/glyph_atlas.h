@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/atlas_glyph.h"
 #include "platform/ui/font_face.h"
 
 #include <cstdint>
@@ -21,19 +22,7 @@ public:
     // The font every text of the application uses.
     static constexpr const char* DEFAULT_FONT = FontFace::DEFAULT_FONT;
 
-    struct Glyph {
-        float Advance = 0.0f;
-        // The bitmap's box relative to the pen on the baseline.
-        int Left = 0;
-        int Bottom = 0;
-        int Width = 0;
-        int Height = 0;
-        // Texture coordinates of the bitmap (u0, v0 bottom-left).
-        float U0 = 0.0f;
-        float V0 = 0.0f;
-        float U1 = 0.0f;
-        float V1 = 0.0f;
-    };
+    using Glyph = AtlasGlyph;
 
     // Null with the reason in `error` when the font file cannot be loaded.
     static std::unique_ptr<GlyphAtlas> Load(const std::string& fontPath, int pixelSize, std::string& error);
@@ -56,7 +45,6 @@ public:
 
 private:
     GlyphAtlas() = default;
-    bool Place(int width, int height, int& x, int& y);
 
     std::unique_ptr<FontFace> face;
     int pixelSize = 0;
@@ -67,9 +55,7 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs;
     bool full = false;
     // Shelf packing: the current row's left edge, bottom and height.
-    int shelfX = 0;
-    int shelfY = 0;
-    int shelfHeight = 0;
+    ShelfPacker shelves;
 };
 
 }  // namespace platform

@@ -63,25 +63,8 @@ void Font::ClearAtlas() {
         }
     }
     texture->Apply(false);
-    shelfX = UI_WHITE_TEXELS + PADDING;
-    shelfY = 0;
-    shelfHeight = UI_WHITE_TEXELS;
-}
-
-bool Font::Place(int width, int height, int& x, int& y) {
-    if (shelfX + width + PADDING > UI_ATLAS_SIZE) {
-        shelfY += shelfHeight + PADDING;
-        shelfX = 0;
-        shelfHeight = 0;
-    }
-    if (shelfY + height + PADDING > UI_ATLAS_SIZE) {
-        return false;
-    }
-    x = shelfX;
-    y = shelfY;
-    shelfX += width + PADDING;
-    shelfHeight = std::max(shelfHeight, height);
-    return true;
+    // The first row begins beside the white texels.
+    shelves = ShelfPacker{UI_ATLAS_SIZE, PADDING, 0, UI_WHITE_TEXELS + PADDING, 0, UI_WHITE_TEXELS};
 }
 
 void Font::UseSize(int pixelSize) {
@@ -99,10 +82,7 @@ Font::Metrics Font::GetMetrics(int pixelSize) {
     Metrics m;
     if (face) {
         UseSize(pixelSize);
-        const FontFace::SizeMetrics s = face->Metrics();
-        m.LineHeight = s.LineHeight;
-        m.Ascender = s.Ascender;
-        m.Descender = s.Descender;
+        m = face->Metrics();
     } else {
         m.LineHeight = static_cast<float>(pixelSize);
     }
@@ -128,35 +108,18 @@ const Font::Glyph& Font::Get(char32_t codepoint, int pixelSize) {
     Glyph glyph;
     FontFace::Bitmap bitmap;
     if (face->Render(index, bitmap)) {
-        glyph.Advance = bitmap.Advance;
-        glyph.Left = bitmap.Left;
-        glyph.Width = bitmap.Width;
-        glyph.Height = bitmap.Height;
-        glyph.Bottom = bitmap.Top - glyph.Height;
+        glyph = Glyph::Of(bitmap);
         if (glyph.Width > 0 && glyph.Height > 0) {
             int x = 0;
             int y = 0;
-            if (!Place(glyph.Width, glyph.Height, x, y)) {
+            if (!shelves.Place(glyph.Width, glyph.Height, x, y)) {
                 // A full atlas starts over; texts laid out before see the new generation and ask again.
                 ClearAtlas();
-                if (!Place(glyph.Width, glyph.Height, x, y)) {
+                if (!shelves.Place(glyph.Width, glyph.Height, x, y)) {
                     return glyphs[key];
                 }
             }
-            // Bitmap rows run top down, the texture's bottom up.
-            for (int r = 0; r < glyph.Height; ++r) {
-                const unsigned char* row = bitmap.Rows + static_cast<ptrdiff_t>(r) * bitmap.Pitch;
-                for (int c = 0; c < glyph.Width; ++c) {
-                    texture->SetPixel(x + c, y + glyph.Height - 1 - r,
-                                      Color(1.0f, 1.0f, 1.0f, static_cast<float>(row[c]) / 255.0f));
-                }
-            }
-            texture->Apply(false);
-            const auto size = static_cast<float>(UI_ATLAS_SIZE);
-            glyph.U0 = static_cast<float>(x) / size;
-            glyph.V0 = static_cast<float>(y) / size;
-            glyph.U1 = static_cast<float>(x + glyph.Width) / size;
-            glyph.V1 = static_cast<float>(y + glyph.Height) / size;
+            glyph.CopyInto(*texture, x, y, bitmap);
         }
     }
     return glyphs.emplace(key, glyph).first->second;

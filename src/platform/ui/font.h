@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/atlas_glyph.h"
 #include "platform/ui/font_face.h"
 
 #include <cstdint>
@@ -21,23 +22,8 @@ public:
     static constexpr int MAX_PIXEL_SIZE = 256;
     static constexpr const char* DEFAULT_FONT = FontFace::DEFAULT_FONT;
 
-    struct Glyph {
-        float Advance = 0.0f;
-        // The bitmap's box relative to the pen on the baseline.
-        int Left = 0;
-        int Bottom = 0;
-        int Width = 0;
-        int Height = 0;
-        float U0 = 0.0f;
-        float V0 = 0.0f;
-        float U1 = 0.0f;
-        float V1 = 0.0f;
-    };
-    struct Metrics {
-        float LineHeight = 0.0f;
-        float Ascender = 0.0f;
-        float Descender = 0.0f;
-    };
+    using Glyph = AtlasGlyph;
+    using Metrics = FontFace::SizeMetrics;
 
     // DejaVu Sans, loaded on first use; a font that cannot be loaded is logged once and draws nothing.
     static Font& Default();
@@ -60,7 +46,6 @@ public:
 private:
     Font();
     void ClearAtlas();
-    bool Place(int width, int height, int& x, int& y);
     void UseSize(int pixelSize);
 
     std::unique_ptr<FontFace> face;
@@ -69,9 +54,7 @@ private:
     std::unordered_map<int, Metrics> metrics;
     int currentSize = 0;
     uint64_t generation = 1;
-    int shelfX = 0;
-    int shelfY = 0;
-    int shelfHeight = 0;
+    ShelfPacker shelves;
 };
 
 }  // namespace platform
