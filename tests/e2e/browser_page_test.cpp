@@ -210,6 +210,16 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     // Loaded again with the network off, the page shows the stored tiles.
     ASSERT_TRUE(results.contains("offline")) << context;
     EXPECT_FALSE(results["offline"]["onLine"].get<bool>());
+    // The viewer knows it is offline from the browser's online state.
+    EXPECT_TRUE(results["offline"]["connectionIssueShown"].get<bool>());
+    // The reports of the first visit are still there, the second's after them.
+    const std::string reports = results["offline"]["reports"];
+    size_t opened = 0;
+    for (size_t at = reports.find("Normal mode started for planet Earth"); at != std::string::npos;
+         at = reports.find("Normal mode started for planet Earth", at + 1)) {
+        ++opened;
+    }
+    EXPECT_EQ(opened, 2u) << reports;
     EXPECT_GE(results["offlineRequests"]["servedFromKept"].get<int>(), 3);
     // Nothing was asked of the server: the tiles came from the browser's storage.
     EXPECT_EQ(results["offlineRequests"]["tiles"].get<int>(), 0) << results["offlineRequests"].dump();

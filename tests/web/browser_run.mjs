@@ -326,6 +326,7 @@ try {
   await page.setOfflineMode(true);
   results.offline = {centre: await openEarth(page, 'offline')};
   results.offline.onLine = await page.evaluate(() => navigator.onLine);
+  results.offline.connectionIssueShown = findShown(await uiTree(page), 'ConnectionIssueButton') !== null;
   results.offline.storage = await storageState(page);
   results.offline.reports = await page.evaluate(() => {
     try {
