@@ -81,25 +81,26 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     return !event.modifier && WebInput::TakesKey(event.key) ? EM_TRUE : EM_FALSE;
 }
 
+WebHost* orientationHost = nullptr;
+
+// Browsers without the sensor may still send one event, with no angles: that is no gyroscope. The screen's
+// own orientation goes with each event.
 // clang-format off
-EM_JS(int, planet_screen_angle, (), {
-    if (screen.orientation && typeof screen.orientation.angle === 'number') {
-        return screen.orientation.angle;
-    }
-    return typeof window.orientation === 'number' ? window.orientation : 0;
+EM_JS(void, planet_listen_orientation, (), {
+    window.addEventListener('deviceorientation', (e) => {
+        if (e.alpha === null || e.beta === null || e.gamma === null) {
+            return;
+        }
+        let angle = 0;
+        if (screen.orientation && typeof screen.orientation.angle === 'number') {
+            angle = screen.orientation.angle;
+        } else if (typeof window.orientation === 'number') {
+            angle = window.orientation;
+        }
+        Module._planet_device_orientation(e.alpha, e.beta, e.gamma, angle);
+    }, true);
 });
 // clang-format on
-
-EM_BOOL OnOrientation(int, const EmscriptenDeviceOrientationEvent* e, void* user) {
-    WebHost::Event event;
-    event.type = WebHost::EventType::Orientation;
-    event.x = e->alpha;
-    event.y = e->beta;
-    event.z = e->gamma;
-    event.id = planet_screen_angle();
-    HostOf(user).Queue(event);
-    return EM_FALSE;
-}
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
     WebHost::Event event;
@@ -114,6 +115,30 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
     HostOf(user).Queue(event);
     return EM_FALSE;
 }
+
+// Full screen straight away while the gesture that asked for it is recent; else on the next tap.
+// clang-format off
+EM_JS(void, planet_fullscreen, (int on), {
+    const canvas = document.querySelector('#canvas');
+    Module.planetWantsFullscreen = on !== 0;
+    if (on === 0) {
+        if (document.fullscreenElement && document.exitFullscreen) {
+            document.exitFullscreen().catch(() => {});
+        }
+        return;
+    }
+    const request = () => {
+        if (!Module.planetWantsFullscreen || document.fullscreenElement) {
+            return Promise.resolve();
+        }
+        const ask = canvas.requestFullscreen || canvas.webkitRequestFullscreen;
+        return ask ? Promise.resolve(ask.call(canvas)) : Promise.resolve();
+    };
+    request().catch(() => {
+        window.addEventListener('pointerup', () => { request().catch(() => {}); }, { once: true });
+    });
+});
+// clang-format on
 
 // Whether the browser has given a position since the page loaded.
 bool browserFix = false;
@@ -144,6 +169,20 @@ void AskForPosition() {
 }
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void planet_device_orientation(double alpha, double beta, double gamma,
+                                                               int screenAngle) {
+    if (orientationHost == nullptr) {
+        return;
+    }
+    WebHost::Event event;
+    event.type = WebHost::EventType::Orientation;
+    event.x = alpha;
+    event.y = beta;
+    event.z = gamma;
+    event.id = screenAngle;
+    orientationHost->Queue(event);
+}
 
 // The browser's geolocation answers here: a position, or an error code (1 denied, 2 unavailable, 3 timeout).
 extern "C" EMSCRIPTEN_KEEPALIVE void planet_location_answer(int ok, double latitude, double longitude,
@@ -199,7 +238,8 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
     emscripten_set_wheel_callback(CANVAS, self, EM_TRUE, OnWheel);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnKey);
-    emscripten_set_deviceorientation_callback(self, EM_TRUE, OnOrientation);
+    orientationHost = host.get();
+    planet_listen_orientation();
     emscripten_set_visibilitychange_callback(self, EM_TRUE, OnVisibility);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnFocus);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, OnFocus);
@@ -213,6 +253,7 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
 }
 
 WebHost::~WebHost() {
+    orientationHost = nullptr;
     emscripten_html5_remove_all_event_listeners();
     if (context > 0) {
         emscripten_webgl_destroy_context(context);
@@ -250,11 +291,7 @@ void WebHost::PumpEvents(Engine& engine) {
     const bool stereo = XrRuntime::IsRunning();
     if (stereo != fullscreen) {
         fullscreen = stereo;
-        if (stereo) {
-            emscripten_request_fullscreen(CANVAS, EM_FALSE);
-        } else {
-            emscripten_exit_fullscreen();
-        }
+        planet_fullscreen(stereo ? 1 : 0);
     }
     // Layout, rotation and zoom all change the canvas's CSS size; one look per frame catches each.
     UpdateSizes();
