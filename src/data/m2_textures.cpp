@@ -2,6 +2,8 @@
 
 #include "data/m2_sequence.h"
 #include "data/m2_texture_source.h"
+#include "data/m2_textures_cache.h"
+#include "platform/render/texture2d.h"
 
 namespace planet {
 
@@ -35,6 +37,22 @@ bool M2Textures::HoldsData() const {
     return false;
 }
 
+size_t M2Textures::Bytes() const {
+    size_t bytes = 0;
+    for (const auto& texture : layerTextures) {
+        if (texture != nullptr) {
+            bytes += texture->CpuBytes() + texture->GpuBytes();
+        }
+    }
+    return bytes;
+}
+
+void M2Textures::ReleaseTextures() {
+    for (auto& texture : layerTextures) {
+        texture.reset();
+    }
+}
+
 bool M2Textures::CheckLoading() {
     if (loading) {
         return false;
@@ -44,6 +62,8 @@ bool M2Textures::CheckLoading() {
             return false;
         }
         loadTextures = false;
+        // The new pixels may have taken the sets past their budget.
+        M2TexturesCache::Trim(textureSource);
     }
     return true;
 }

@@ -65,6 +65,10 @@ public:
     bool& loadTextures_clouds() { return loadLayers[SectorLayer::Clouds]; }
 
     bool HoldsData() const;
+    // Texture memory of the five layers, CPU pixels and GPU copies.
+    size_t Bytes() const;
+    // Lets the textures go; they are made again on the next decode into the set.
+    void ReleaseTextures();
     // Same source object and equal key.
     bool Compare(const M2Textures& t) const;
     bool Compare(const SectorKey& k, const M2TextureSource* source) const;

@@ -3,6 +3,7 @@
 #include "data/m2_texture_loader.h"
 #include "platform/core/errors.h"
 
+#include <algorithm>
 #include <string>
 
 namespace planet {
@@ -62,9 +63,13 @@ M2Textures* M2TexturesCache::AllocTexturesForLoading(const M2TextureSource* text
         t->cached = false;
         return t;
     }
-    if (n <= static_cast<size_t>(FORCED_HISTORY)) {
+    // Under the budget's pressure this planet's history is recycled before its usual length is reached.
+    if (n <= static_cast<size_t>(FORCED_HISTORY) && Bytes() + largestSet <= BYTE_BUDGET) {
         allCache.push_back(std::make_unique<M2Textures>());
         return allCache.back().get();
+    }
+    if (freeCache.empty()) {
+        return nullptr;
     }
     M2Textures* t = freeCache.front();
     freeCache.erase(freeCache.begin());
@@ -80,6 +85,58 @@ void M2TexturesCache::TestTexturesBeforeAlloc(const SectorKey& key, const M2Text
         if (t->Compare(key, textureSource)) {
             throw platform::InternalError("Internal Error (texture already exists:" + std::to_string(t->id) +
                                           ")");
+        }
+    }
+}
+
+size_t M2TexturesCache::Bytes() {
+    size_t total = 0;
+    for (const auto& t : allCache) {
+        const size_t bytes = t->Bytes();
+        largestSet = std::max(largestSet, bytes);
+        total += bytes;
+    }
+    return total;
+}
+
+void M2TexturesCache::Trim(const M2TextureSource* current) {
+    size_t total = Bytes();
+    if (total <= BYTE_BUDGET) {
+        return;
+    }
+    // Evicted sets join the parked ones as blanks: no identity matches them, the next new sector takes one.
+    std::vector<M2Textures*>& parked = M2TextureLoader::freePool;
+    const auto evict = [&total](M2Textures* t) {
+        total -= t->Bytes();
+        t->ReleaseTextures();
+        t->textureSource = nullptr;
+        t->fileCacheItem = nullptr;
+        t->cached = false;
+        t->needed = false;
+    };
+    const auto fromHistory = [&](bool otherPlanetsOnly) {
+        for (auto it = freeCache.begin(); it != freeCache.end() && total > BYTE_BUDGET;) {
+            M2Textures* t = *it;
+            if (t->loading || (otherPlanetsOnly && t->textureSource == current)) {
+                ++it;
+                continue;
+            }
+            if (!t->cached) {
+                CachedFlagMismatch();
+            }
+            evict(t);
+            it = freeCache.erase(it);
+            parked.push_back(t);
+        }
+    };
+    fromHistory(true);
+    fromHistory(false);
+    for (M2Textures* t : parked) {
+        if (total <= BYTE_BUDGET) {
+            break;
+        }
+        if (t->Bytes() != 0) {
+            evict(t);
         }
     }
 }
@@ -118,6 +175,7 @@ void M2TexturesCache::Reset() {
     M2TextureLoader::Reset();
     freeCache.clear();
     allCache.clear();
+    largestSet = 0;
 }
 
 }  // namespace planet

@@ -14,6 +14,9 @@ class M2TexturesCache {
 public:
     // A planet keeps at least this many handed-back sets before its oldest is recycled.
     static inline int32_t FORCED_HISTORY = 33;
+    // The texture memory all sets may hold together, CPU pixels and GPU copies alike. Sets nobody uses give
+    // their textures up to stay within it, the history's oldest first; a set in use keeps its textures.
+    static inline size_t BYTE_BUDGET = size_t{160} << 20;
 
     // Every set ever created, in creation order. Owns the sets for the whole run.
     static inline std::vector<std::unique_ptr<M2Textures>> allCache;
@@ -26,17 +29,29 @@ public:
     // A sector hands its set back into the history.
     static void FreeTextures(M2Textures* t);
     // A blank or recycled set for the loader: other planets' sets first, then a new one while this planet's
-    // history is not longer than FORCED_HISTORY, else this planet's oldest.
+    // history is not longer than FORCED_HISTORY and another set fits the budget, else this planet's oldest.
+    // Null when the budget is full of sets in use and the history is empty.
     static M2Textures* AllocTexturesForLoading(const M2TextureSource* textureSource);
     // Diagnostic: raises when a set with this identity already exists.
     static void TestTexturesBeforeAlloc(const SectorKey& key, const M2TextureSource* textureSource);
 
-    // Forgets every set (tests; the running application never calls it).
+    // Texture memory held by every set.
+    static size_t Bytes();
+    // Until the sets fit BYTE_BUDGET, the sets nobody uses give their textures up and lose their identity:
+    // the history first (other planets' than `current`, then the oldest), then the parked sets. Downloading
+    // sets are kept.
+    static void Trim(const M2TextureSource* current);
+
     // A model's texture source is going away: sets made for it in the history and in the loading queue
     // forget it (their downloads are dropped), so no later model is handed one of them.
     static void ForgetSource(const M2TextureSource* textureSource);
 
+    // Forgets every set (tests; the running application never calls it).
     static void Reset();
+
+private:
+    // The largest set seen, the size a new set is expected to reach.
+    static inline size_t largestSet = 0;
 };
 
 }  // namespace planet

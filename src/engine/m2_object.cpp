@@ -373,6 +373,20 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     }
 }
 
+void M2Object::ReleaseTextures() {
+    const SurfaceIds& ids = Ids();
+    if (material != nullptr) {
+        for (const platform::PropertyId property : {ids.MainTex, ids.BumpMap, ids.SpecMap, ids.Illum}) {
+            if (material->GetTexture(property) != nullptr) {
+                material->SetTexture(property, nullptr);
+            }
+        }
+    }
+    if (cmaterial != nullptr && cmaterial->GetTexture(ids.MainTex) != nullptr) {
+        cmaterial->SetTexture(ids.MainTex, nullptr);
+    }
+}
+
 void M2Object::SaveCloudsPosition() {
     if (!tempCldSet && gameObjectCld) {
         tempCldPosition = gameObjectCld->Transform().Position();

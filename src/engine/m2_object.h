@@ -78,6 +78,9 @@ public:
     void MeshToObject(bool create);
     // Puts the textures of `useTextures` (defaults where its record marks a layer uniform) on the materials.
     void TextureToObject(bool create, M2Textures* useTextures);
+    // Takes the set's textures off the materials, so that a pooled object keeps none alive that the texture
+    // pool let go; TextureToObject puts them back when the object is used again.
+    void ReleaseTextures();
 
     // Used by the cloud layer while a camera renders.
     void SaveCloudsPosition();

@@ -70,6 +70,7 @@ void M2ObjectCache::FreeSectorObject(M2Object* sectorObject) {
         throw platform::InternalError("Internal Error (freeing active sector object)");
     }
     sectorObject->cached = true;
+    sectorObject->ReleaseTextures();
     freeCache.push_back(sectorObject);
 }
 

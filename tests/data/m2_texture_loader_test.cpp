@@ -108,6 +108,56 @@ TEST(LoadingQueue, CachedDataIsCreatedWithinTheFrameBudget) {
     EXPECT_TRUE(planet.server.Requests().empty());
 }
 
+TEST(LoadingQueue, LargerTilesKeepTheSetsWithinTheirBudgetByGivingUpTheHistorysOldest) {
+    TestPlanet planet;
+    struct KeepBudget {
+        size_t saved = M2TexturesCache::BYTE_BUDGET;
+        ~KeepBudget() { M2TexturesCache::BYTE_BUDGET = saved; }
+    } keepBudget;
+    const auto serve = [&planet](int size) {
+        for (const char* layer : TestPlanet::Layers) {
+            planet.server.SetAnswer(layer, texture_testing::MakeJpeg(size, size, 90, 90, 90));
+        }
+    };
+    std::array<M2Textures*, 6> got{};
+    const auto load = [&](std::initializer_list<int> sides) {
+        for (int frame = 0; frame < 50; ++frame) {
+            const auto now = planet.Frame(sides);
+            bool all = true;
+            for (int side : sides) {
+                const auto s = static_cast<size_t>(side);
+                got[s] = got[s] != nullptr ? got[s] : now[s];
+                all = all && got[s] != nullptr;
+            }
+            if (all) {
+                return;
+            }
+            TestPlanet::WaitForDownloads();
+        }
+        FAIL() << "sets not ready";
+    };
+    serve(8);
+    load({0, 1, 2});
+    const size_t small = got[0]->Bytes();
+    ASSERT_GT(small, 0u);
+    for (int side : {0, 1, 2}) {
+        ASSERT_EQ(got[static_cast<size_t>(side)]->Bytes(), small);
+        M2TexturesCache::FreeTextures(got[static_cast<size_t>(side)]);
+    }
+
+    // Room for four and a half sets of 8 px: a set of 12 px tiles (2.25 times the pixels) takes the sets past
+    // it once decoded, and the oldest in the history gives its textures up.
+    M2TexturesCache::BYTE_BUDGET = 4 * small + small / 2;
+    serve(12);
+    load({3});
+    EXPECT_GT(got[3]->Bytes(), 2 * small);
+    EXPECT_LE(M2TexturesCache::Bytes(), M2TexturesCache::BYTE_BUDGET);
+    EXPECT_EQ(got[0]->mainTexture(), nullptr);
+    EXPECT_EQ(M2TexturesCache::freeCache, (std::vector<M2Textures*>{got[1], got[2]}));
+    EXPECT_EQ(got[1]->Bytes(), small);
+    EXPECT_EQ(got[2]->Bytes(), small);
+}
+
 TEST(LoadingQueue, NothingStartsWhileTheNetworkIsUnavailable) {
     TestPlanet planet;
     NetworkMonitor::Available(false);

@@ -3,9 +3,12 @@
 #include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "platform/core/errors.h"
+#include "platform/render/texture2d.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace planet {
@@ -127,6 +130,140 @@ TEST_F(TexturesPool, TestTexturesBeforeAllocNamesTheExistingSet) {
         EXPECT_EQ(std::string(e.what()),
                   "Internal Error (texture already exists:" + std::to_string(t->id) + ")");
     }
+}
+
+// Sets of a known size: one 32 x 32 RGBA texture without mips, as many bytes on the CPU as on the GPU.
+class TexturesBudget : public TexturesPool {
+protected:
+    static constexpr size_t SetBytes = 2 * 32 * 32 * 4;
+
+    void SetUp() override {
+        TexturesPool::SetUp();
+        savedBudget = M2TexturesCache::BYTE_BUDGET;
+    }
+    void TearDown() override {
+        M2TexturesCache::BYTE_BUDGET = savedBudget;
+        TexturesPool::TearDown();
+    }
+
+    static M2Textures* Filled(M2Textures* t) {
+        t->mainTexture() =
+            std::make_shared<platform::Texture2D>(32, 32, platform::TextureFormat::RGBA32, false);
+        return t;
+    }
+    // A set a sector of `source` holds.
+    M2Textures* InUse(M2TextureSource* source, int32_t lodx) {
+        M2Textures* t = Filled(M2TexturesCache::AllocTexturesForLoading(source));
+        t->SetParams(SectorKey{0, 9, lodx, 0}, source, nullptr);
+        return t;
+    }
+    M2Textures* Returned(M2TextureSource* source, int32_t lodx) { return Filled(Handback(source, lodx)); }
+    static bool Parked(const M2Textures* t) {
+        const auto& parked = M2TextureLoader::freePool;
+        return std::find(parked.begin(), parked.end(), t) != parked.end();
+    }
+
+    size_t savedBudget = 0;
+};
+
+TEST_F(TexturesBudget, SetBytesCountTheCpuPixelsAndTheGpuCopy) {
+    M2Textures* t = InUse(&earth, 0);
+    EXPECT_EQ(t->Bytes(), SetBytes);
+    t->normalTexture() = std::make_shared<platform::Texture2D>(32, 32, platform::TextureFormat::RGB24, true);
+    // Three-byte pixels on the CPU, four on the GPU, over the six levels of the chain.
+    EXPECT_EQ(t->Bytes(), SetBytes + 32 * 32 * 3 + 4 * (1024 + 256 + 64 + 16 + 4 + 1));
+    EXPECT_EQ(M2TexturesCache::Bytes(), t->Bytes());
+}
+
+TEST_F(TexturesBudget, OverTheBudgetTheHistoryGivesUpItsOldestAndSetsInUseKeepTheirs) {
+    std::vector<M2Textures*> inUse;
+    for (int32_t i = 0; i < 6; ++i) {
+        inUse.push_back(InUse(&earth, 100 + i));
+    }
+    std::vector<M2Textures*> history;
+    for (int32_t i = 0; i < 8; ++i) {
+        history.push_back(Returned(&earth, i));
+    }
+    history[0]->loading = true;  // still downloading: kept, its download must find it
+    M2TexturesCache::BYTE_BUDGET = 10 * SetBytes + SetBytes / 2;
+
+    M2TexturesCache::Trim(&earth);
+
+    EXPECT_LE(M2TexturesCache::Bytes(), M2TexturesCache::BYTE_BUDGET);
+    for (M2Textures* t : inUse) {
+        EXPECT_EQ(t->Bytes(), SetBytes);
+    }
+    EXPECT_EQ(M2TexturesCache::freeCache,
+              (std::vector<M2Textures*>{history[0], history[5], history[6], history[7]}));
+    for (int32_t i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        M2Textures* t = history[static_cast<size_t>(i)];
+        EXPECT_EQ(t->mainTexture(), nullptr);
+        EXPECT_FALSE(t->cached);
+        EXPECT_TRUE(Parked(t));
+        // Its textures are gone, so the sector must not get it back as if it were whole.
+        EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{0, 5, i, 0}, &earth, nullptr, true), nullptr);
+    }
+    M2Textures* kept = M2TexturesCache::AllocTextures(SectorKey{0, 5, 5, 0}, &earth, nullptr, true);
+    ASSERT_EQ(kept, history[5]);
+    EXPECT_EQ(kept->Bytes(), SetBytes);
+    history[0]->loading = false;
+}
+
+TEST_F(TexturesBudget, OtherPlanetsHistoryGoesFirstThenTheParkedSets) {
+    // Made before any is handed back, so none recycles another: earth, mars, earth, and one parked.
+    M2Textures* a = InUse(&earth, 0);
+    M2Textures* m = InUse(&mars, 1);
+    M2Textures* b = InUse(&earth, 2);
+    M2Textures* parked = InUse(&earth, 3);
+    for (M2Textures* t : {a, m, b}) {
+        M2TexturesCache::FreeTextures(t);
+    }
+    M2TextureLoader::freePool.push_back(parked);
+
+    M2TexturesCache::BYTE_BUDGET = 3 * SetBytes;
+    M2TexturesCache::Trim(&earth);
+    EXPECT_EQ(m->mainTexture(), nullptr);
+    EXPECT_EQ(M2TexturesCache::freeCache, (std::vector<M2Textures*>{a, b}));
+    EXPECT_NE(parked->mainTexture(), nullptr);
+
+    M2TexturesCache::BYTE_BUDGET = SetBytes;
+    M2TexturesCache::Trim(&earth);
+    EXPECT_TRUE(M2TexturesCache::freeCache.empty());
+    EXPECT_NE(parked->mainTexture(), nullptr);
+
+    M2TexturesCache::BYTE_BUDGET = 0;
+    M2TexturesCache::Trim(&earth);
+    EXPECT_EQ(parked->mainTexture(), nullptr);
+    EXPECT_EQ(parked->textureSource, nullptr);
+    EXPECT_EQ(M2TexturesCache::Bytes(), 0u);
+}
+
+TEST_F(TexturesBudget, AFullBudgetRecyclesTheHistoryEarlyAndMakesNoNewSet) {
+    InUse(&earth, 0);
+    InUse(&earth, 1);
+    const size_t roomy = M2TexturesCache::BYTE_BUDGET;
+    M2TexturesCache::BYTE_BUDGET = 2 * SetBytes;
+
+    // Nothing to recycle and no room for another: no set, and the sector is not queued.
+    EXPECT_EQ(M2TexturesCache::AllocTexturesForLoading(&earth), nullptr);
+    EXPECT_EQ(M2TexturesCache::AllocTextures(SectorKey{0, 9, 7, 0}, &earth, nullptr, false), nullptr);
+    EXPECT_TRUE(M2TextureLoader::loadingPool.empty());
+    EXPECT_EQ(M2TexturesCache::allCache.size(), 2u);
+
+    // A history far shorter than FORCED_HISTORY is recycled rather than a set made beside it.
+    M2TexturesCache::BYTE_BUDGET = roomy;
+    M2Textures* back = Returned(&earth, 5);
+    EXPECT_EQ(M2TexturesCache::allCache.size(), 3u);
+    M2TexturesCache::BYTE_BUDGET = 3 * SetBytes;
+    EXPECT_EQ(M2TexturesCache::AllocTexturesForLoading(&earth), back);
+    EXPECT_EQ(M2TexturesCache::allCache.size(), 3u);
+
+    // With room for another, the usual rule makes a new one.
+    M2TexturesCache::FreeTextures(back);
+    M2TexturesCache::BYTE_BUDGET = 4 * SetBytes;
+    EXPECT_NE(M2TexturesCache::AllocTexturesForLoading(&earth), back);
+    EXPECT_EQ(M2TexturesCache::allCache.size(), 4u);
 }
 
 }  // namespace

@@ -400,6 +400,27 @@ TEST_F(M2ObjectTest, PoolRecyclesTheOldestOnceMoreThanAHundredAreFree) {
     EXPECT_EQ(recycled->gameObject->Name(), "earth.dat_side0_lod7_x5_y3");
 }
 
+TEST_F(M2ObjectTest, APooledObjectKeepsNoneOfTheSetsTexturesAlive) {
+    TestSet t(*earth, 2, 4, 3, 1);
+    M2Object* obj = Alloc(2, 4, 3, 1, &t.set, &t.set);
+    std::vector<std::weak_ptr<platform::Texture2D>> watched;
+    for (const TexturePtr& texture : t.set.layerTextures) {
+        watched.push_back(texture);
+    }
+    M2ObjectCache::FreeSectorObject(obj);
+    // The texture pool lets the set's textures go while the object waits in its pool.
+    t.set.ReleaseTextures();
+    for (size_t layer = 0; layer < watched.size(); ++layer) {
+        EXPECT_TRUE(watched[layer].expired()) << "layer " << layer;
+    }
+    EXPECT_EQ(Slot(*obj->material, "_NoiseMap"), "noise");
+
+    // Taken again for the same key, it shows the set's new textures.
+    t.set.mainTexture() = Tex("main again");
+    EXPECT_EQ(Alloc(2, 4, 3, 1, &t.set, &t.set), obj);
+    EXPECT_EQ(Slot(*obj->material, "_MainTex"), "main again");
+}
+
 TEST_F(M2ObjectTest, PooledObjectWhoseSceneObjectsWereDestroyedIsRebuilt) {
     TestSet t(*earth, 2, 0, 0, 0);
     M2Object* obj = Alloc(2, 0, 0, 0, &t.set, &t.set);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using platform::Color;
@@ -233,4 +234,30 @@ TEST(Texture2D, SizeAndPixelCountAreChecked) {
     EXPECT_EQ(texture.MipmapCount(), 1);
     texture.Reinitialize(256, 100, TextureFormat::RGBA32, true);
     EXPECT_EQ(texture.MipmapCount(), 9);
+}
+
+TEST(Texture2D, MemoryCountsEveryGpuLevelAtFourBytesAndTheCpuPixelsUntilReleased) {
+    struct Case {
+        int w, h;
+        TextureFormat format;
+        bool mips;
+        size_t gpu;
+    };
+    const Case cases[] = {
+        {256, 256, TextureFormat::RGBA32, true, 4u * (65536 + 16384 + 4096 + 1024 + 256 + 64 + 16 + 4 + 1)},
+        {256, 256, TextureFormat::RGB24, false, 4u * 65536},
+        // A long side keeps halving after the short one reached one texel.
+        {8, 2, TextureFormat::Alpha8, true, 16u + 4 + 2 + 1},
+        {1, 1, TextureFormat::ARGB32, true, 4u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Texture2D t(c.w, c.h, c.format, c.mips);
+        EXPECT_EQ(t.GpuBytes(), c.gpu);
+        EXPECT_EQ(t.CpuBytes(), static_cast<size_t>(c.w * c.h * Texture2D::BytesPerPixel(c.format)));
+        t.SetReadable(false);
+        t.PixelsUploaded();
+        EXPECT_EQ(t.CpuBytes(), 0u);
+        EXPECT_EQ(t.GpuBytes(), c.gpu);
+    }
 }

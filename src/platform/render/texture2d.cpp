@@ -114,6 +114,16 @@ void Texture2D::Reinitialize(int newWidth, int newHeight, TextureFormat newForma
     Changed();
 }
 
+size_t Texture2D::GpuBytes() const {
+    const size_t texel = format == TextureFormat::Alpha8 ? 1 : 4;
+    size_t bytes = 0;
+    for (int level = 0; level < MipmapCount(); ++level) {
+        bytes += static_cast<size_t>(std::max(width >> level, 1)) *
+                 static_cast<size_t>(std::max(height >> level, 1));
+    }
+    return bytes * texel;
+}
+
 void Texture2D::PixelsUploaded() const {
     if (!readable) {
         std::vector<uint8_t>().swap(pixels);

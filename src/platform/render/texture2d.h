@@ -92,6 +92,11 @@ public:
 
     static int BytesPerPixel(TextureFormat format);
 
+    // Memory held for this texture: its CPU-side pixels now, and what a GPU copy of every level takes.
+    // Drivers keep three-byte texels in four, so the GPU estimate counts four for every colour format.
+    size_t CpuBytes() const { return pixels.capacity(); }
+    size_t GpuBytes() const;
+
 private:
     size_t Offset(int x, int y) const;
     void CheckPixels() const;
