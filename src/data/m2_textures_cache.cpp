@@ -129,16 +129,18 @@ void M2TexturesCache::Trim(const M2TextureSource* current) {
             parked.push_back(t);
         }
     };
-    fromHistory(true);
-    fromHistory(false);
+    // The order in which sets are recycled anyway: parked ones (their textures are stale or can be read
+    // again from the cache file), other planets' history, then this planet's oldest.
     for (M2Textures* t : parked) {
         if (total <= BYTE_BUDGET) {
-            break;
+            return;
         }
         if (t->Bytes() != 0) {
             evict(t);
         }
     }
+    fromHistory(true);
+    fromHistory(false);
 }
 
 void M2TexturesCache::ForgetSource(const M2TextureSource* textureSource) {

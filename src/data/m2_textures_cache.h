@@ -15,8 +15,9 @@ public:
     // A planet keeps at least this many handed-back sets before its oldest is recycled.
     static inline int32_t FORCED_HISTORY = 33;
     // The texture memory all sets may hold together, CPU pixels and GPU copies alike. Sets nobody uses give
-    // their textures up to stay within it, the history's oldest first; a set in use keeps its textures.
-    static inline size_t BYTE_BUDGET = size_t{160} << 20;
+    // their textures up to stay within it, parked ones and the history's oldest first; a set in use keeps
+    // its textures.
+    static inline size_t BYTE_BUDGET = size_t{96} << 20;
 
     // Every set ever created, in creation order. Owns the sets for the whole run.
     static inline std::vector<std::unique_ptr<M2Textures>> allCache;
@@ -38,7 +39,7 @@ public:
     // Texture memory held by every set.
     static size_t Bytes();
     // Until the sets fit BYTE_BUDGET, the sets nobody uses give their textures up and lose their identity:
-    // the history first (other planets' than `current`, then the oldest), then the parked sets. Downloading
+    // the parked sets first, then the history (other planets' than `current`, then the oldest). Downloading
     // sets are kept.
     static void Trim(const M2TextureSource* current);
 

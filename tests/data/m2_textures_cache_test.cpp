@@ -210,7 +210,7 @@ TEST_F(TexturesBudget, OverTheBudgetTheHistoryGivesUpItsOldestAndSetsInUseKeepTh
     history[0]->loading = false;
 }
 
-TEST_F(TexturesBudget, OtherPlanetsHistoryGoesFirstThenTheParkedSets) {
+TEST_F(TexturesBudget, ParkedSetsGoFirstThenOtherPlanetsHistoryThenTheOldest) {
     // Made before any is handed back, so none recycles another: earth, mars, earth, and one parked.
     M2Textures* a = InUse(&earth, 0);
     M2Textures* m = InUse(&mars, 1);
@@ -221,22 +221,29 @@ TEST_F(TexturesBudget, OtherPlanetsHistoryGoesFirstThenTheParkedSets) {
     }
     M2TextureLoader::freePool.push_back(parked);
 
-    M2TexturesCache::BYTE_BUDGET = 3 * SetBytes;
-    M2TexturesCache::Trim(&earth);
-    EXPECT_EQ(m->mainTexture(), nullptr);
-    EXPECT_EQ(M2TexturesCache::freeCache, (std::vector<M2Textures*>{a, b}));
-    EXPECT_NE(parked->mainTexture(), nullptr);
-
-    M2TexturesCache::BYTE_BUDGET = SetBytes;
-    M2TexturesCache::Trim(&earth);
-    EXPECT_TRUE(M2TexturesCache::freeCache.empty());
-    EXPECT_NE(parked->mainTexture(), nullptr);
-
-    M2TexturesCache::BYTE_BUDGET = 0;
-    M2TexturesCache::Trim(&earth);
-    EXPECT_EQ(parked->mainTexture(), nullptr);
-    EXPECT_EQ(parked->textureSource, nullptr);
-    EXPECT_EQ(M2TexturesCache::Bytes(), 0u);
+    struct Step {
+        size_t budgetSets;
+        std::vector<M2Textures*> kept;  // the sets that still hold textures
+    };
+    const Step steps[] = {
+        {3, {a, m, b}},
+        {2, {a, b}},
+        {1, {b}},
+        {0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.budgetSets);
+        M2TexturesCache::BYTE_BUDGET = step.budgetSets * SetBytes;
+        M2TexturesCache::Trim(&earth);
+        for (M2Textures* t : {a, m, b, parked}) {
+            const bool kept = std::find(step.kept.begin(), step.kept.end(), t) != step.kept.end();
+            EXPECT_EQ(t->mainTexture() != nullptr, kept) << t->key.lodx;
+            // Given up: out of the history, no identity left to match.
+            EXPECT_EQ(t->textureSource != nullptr, kept) << t->key.lodx;
+        }
+        EXPECT_EQ(M2TexturesCache::freeCache, step.kept);
+        EXPECT_EQ(M2TexturesCache::Bytes(), step.kept.size() * SetBytes);
+    }
 }
 
 TEST_F(TexturesBudget, AFullBudgetRecyclesTheHistoryEarlyAndMakesNoNewSet) {
