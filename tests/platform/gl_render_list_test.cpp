@@ -13,8 +13,11 @@
 #include "platform/render/sphere_mesh.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +153,47 @@ TEST(RenderListSphere, VisibleAgainstTheViewVolume) {
     // Outside the side plane by less than its radius still counts.
     EXPECT_TRUE(platform::RenderList::SphereVisible(projection, {6.2f, 0, -10}, 1.0f));
     EXPECT_FALSE(platform::RenderList::SphereVisible(projection, {8.0f, 0, -10}, 1.0f));
+}
+
+TEST(RenderListSphere, FillsTheViewOnlyWhenEveryEdgeOfTheViewVolumeMeetsIt) {
+    // 60 degrees each way: the corners of the picture are 39.2 degrees off its centre.
+    const glm::mat4 projection = glm::perspectiveRH_NO(glm::radians(60.0f), 1.0f, 0.5f, 100.0f);
+    struct Case {
+        const char* what;
+        glm::vec3 center;
+        float radius;
+        bool fills;
+    };
+    const Case cases[] = {
+        {"close over the surface (48.6 degrees wide)", {0, 0, -20}, 15.0f, true},
+        {"just wide enough (40.5 degrees)", {0, 0, -20}, 13.0f, true},
+        {"the centre covered, the corners not (36.9 degrees)", {0, 0, -20}, 12.0f, false},
+        {"beyond the far plane", {0, 0, -250}, 140.0f, false},
+        {"the camera inside", {0, 0, 0}, 10.0f, false},
+        {"behind the camera", {0, 0, 30}, 15.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const glm::mat4 objectToWorld =
+            glm::scale(glm::translate(glm::mat4(1.0f), c.center), glm::vec3(c.radius));
+        EXPECT_EQ(platform::RenderList::SphereFillsView(projection, objectToWorld, 1.0f), c.fills);
+    }
+}
+
+TEST_F(RenderListTest, AtmosphereShellIsLeftOutWhereThePlanetFillsThePicture) {
+    platform::SceneObject& planet = engine.CreateObject("Planet");
+    planet.Transform().SetPosition({0, 0, 20});
+    planet.Transform().SetLocalScale(glm::vec3(15.0f));
+    planet.AddComponent<platform::Atmosphere>();
+    const auto shells = [this] {
+        list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
+        return std::count_if(list.Items().begin(), list.Items().end(),
+                             [](const DrawItem& item) { return item.Kind == DrawKind::Shell; });
+    };
+    EXPECT_EQ(shells(), 0);
+    // Turned towards the limb, sky shows in a corner and the shell with it.
+    camera->Owner().Transform().SetRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 1, 0)));
+    EXPECT_EQ(shells(), 1);
 }
 
 }  // namespace

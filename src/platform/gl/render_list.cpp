@@ -23,6 +23,9 @@ namespace platform {
 namespace {
 
 const glm::mat4 IDENTITY(1.0f);
+// The surface's mesh sags a little below its sphere between vertices: the picture counts as filled by it only
+// when the view's edges meet a slightly smaller sphere.
+constexpr float SURFACE_COVER_RADIUS = 0.99f;
 
 bool LayerVisible(uint32_t mask, int layer) {
     return layer >= 0 && layer < 32 && ((mask >> static_cast<uint32_t>(layer)) & 1u) != 0;
@@ -64,6 +67,35 @@ bool RenderList::SphereVisible(const glm::mat4& m, const glm::vec3& center, floa
     return true;
 }
 
+bool RenderList::SphereFillsView(const glm::mat4& viewProjection, const glm::mat4& objectToWorld,
+                                 float radius) {
+    // The rays that meet a sphere form a convex set, so the four edges of the view volume decide for all.
+    const glm::mat4 clipToObject = glm::inverse(objectToWorld) * glm::inverse(viewProjection);
+    const auto unproject = [&clipToObject](float x, float y, float z) {
+        const glm::vec4 p = clipToObject * glm::vec4(x, y, z, 1.0f);
+        return glm::vec3(p) / p.w;
+    };
+    const float r2 = radius * radius;
+    for (const float x : {-1.0f, 1.0f}) {
+        for (const float y : {-1.0f, 1.0f}) {
+            const glm::vec3 from = unproject(x, y, -1.0f);
+            const glm::vec3 along = unproject(x, y, 1.0f) - from;
+            // |from + t along|^2 = r^2 has a root t in [0, 1] with `from` outside the sphere.
+            const float a = glm::dot(along, along);
+            const float b = glm::dot(from, along);
+            const float c = glm::dot(from, from) - r2;
+            const float discriminant = b * b - a * c;
+            if (c <= 0.0f || b >= 0.0f || discriminant < 0.0f) {
+                return false;
+            }
+            if ((-b - std::sqrt(discriminant)) > a) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void RenderList::Collect(const Camera& camera, const Viewport& viewport, Material* lineMaterial,
                          Material* textMaterial, GlyphAtlas* atlas) {
     const glm::mat4 worldToCamera = camera.WorldToCameraMatrix();
@@ -100,8 +132,13 @@ void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const 
         for (const MeshRenderer* inner : atmosphere->InnerRenderers()) {
             hazeTargets.emplace_back(inner, atmosphere);
         }
-        AddMesh(DrawKind::Shell, atmosphere->ShellMaterial().get(), *atmosphere->ShellMesh(),
-                atmosphere->Transform().LocalToWorldMatrix());
+        // The shell shows only beyond the planet's edge: nothing of it is left where the planet fills the
+        // picture, and it would cost a full screen of depth-tested fragments.
+        const glm::mat4& objectToWorld = atmosphere->Transform().LocalToWorldMatrix();
+        if (SphereFillsView(viewProjection, objectToWorld, SURFACE_COVER_RADIUS)) {
+            continue;
+        }
+        AddMesh(DrawKind::Shell, atmosphere->ShellMaterial().get(), *atmosphere->ShellMesh(), objectToWorld);
     }
     std::sort(hazeTargets.begin(), hazeTargets.end());
 

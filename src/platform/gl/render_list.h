@@ -79,6 +79,10 @@ public:
 
     // Whether a sphere (world centre and radius) touches the view volume of `viewProjection`.
     static bool SphereVisible(const glm::mat4& viewProjection, const glm::vec3& center, float radius);
+    // Whether every ray through the view volume of `viewProjection` meets the sphere of `radius` around the
+    // origin of `objectToWorld`'s space between the near and the far plane: the sphere fills the picture.
+    static bool SphereFillsView(const glm::mat4& viewProjection, const glm::mat4& objectToWorld,
+                                float radius);
 
 private:
     void AddMesh(DrawKind kind, Material* material, const Mesh& mesh, const glm::mat4& objectToWorld);
