@@ -8,6 +8,8 @@
 //   _Illum                   night lights, on the dark side only (_EMISSION)
 //   _Divide, _Sharpness      the terminator: the day side starts at n·l = _Divide and turns fully lit over
 //                            1/_Sharpness
+//   ATMOSPHERE_HAZE          the renderer folds an atmosphere's haze in (its values from the atmosphere)
+//                            instead of drawing it as a second pass
 
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
@@ -22,6 +24,10 @@ uniform float _Glossiness;
 uniform sampler2D _Illum;
 uniform float _Divide;
 uniform float _Sharpness;
+
+#ifdef ATMOSPHERE_HAZE
+#include "atmosphere_haze.glsl"
+#endif
 
 uniform vec3 u_CameraPosition;
 uniform vec3 u_LightDirection;
@@ -79,6 +85,12 @@ void main() {
 
 #ifdef _EMISSION
     color += texture(_Illum, v_UV).rgb * (1.0 - day);
+#endif
+
+#ifdef ATMOSPHERE_HAZE
+    // What the additive pass would add over the written surface: both clamped as the framebuffer does.
+    vec4 haze = AtmosphereHaze(n, v, l, u_LightColor.rgb);
+    color = clamp(color, 0.0, 1.0) + clamp(haze.rgb, 0.0, 1.0) * haze.a;
 #endif
 
     o_Color = vec4(color, 1.0);

@@ -1,11 +1,20 @@
 #include "gl_test_support.h"
 
+#include "support/temp_folder.h"
+
 #include "platform/core/behaviour.h"
 #include "platform/render/atmosphere.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/text_mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -594,6 +603,72 @@ TEST(GlRenderer, AtmosphereGlowsBeyondTheLitLimbOnly) {
     EXPECT_GT(litSide, 60);
     EXPECT_LT(darkSide, 10);
     EXPECT_EQ(atmosphere.ReapplyCount(), 1u);
+}
+
+// The surface shader with its haze hook renamed, in `folder`: the atmosphere's haze then takes a pass of its
+// own. The sources are read on first use, so the folder must stay until then.
+platform::Shader* SurfaceWithoutHazeHook(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const fs::path shaders = fs::path(PLANET_SOURCE_DIR) / "assets" / "shaders";
+    fs::create_directories(folder / "plain");
+    for (const char* name : {"surface.vert", "surface.frag", "atmosphere_haze.glsl"}) {
+        std::ifstream in(shaders / name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = text.find("ATMOSPHERE_HAZE"); at != std::string::npos;
+             at = text.find("ATMOSPHERE_HAZE", at + 4)) {
+            text.replace(at, 15, "NO_HOOK_HAZE___");
+        }
+        std::ofstream(folder / "plain" / name) << text;
+    }
+    platform::Shader::LoadFolder(folder);
+    return platform::Shader::Find("plain/surface");
+}
+
+TEST(GlRenderer, HazeFoldedIntoTheSurfaceLooksAsItsOwnPassInOneDrawLess) {
+    GL_TEST_REQUIRE_CONTEXT();
+    const test_support::TempFolder folder;
+    platform::Shader* plain = SurfaceWithoutHazeHook(folder.Path());
+    ASSERT_NE(plain, nullptr);
+    struct Shot {
+        Picture picture;
+        int draws = 0;
+    };
+    const auto shoot = [](platform::Shader* shader, bool withAtmosphere) {
+        platform::Engine engine;
+        gl_test::AddCamera(engine, glm::vec3(0.0f, 0.0f, -3.0f));
+        // Sun from the upper left and a little behind the camera: a lit limb with strong haze.
+        gl_test::AddSun(engine, glm::normalize(glm::vec3(1.0f, -0.5f, 0.6f)));
+        auto material = gl_test::SurfaceMaterial({60, 120, 40});
+        if (shader != nullptr) {
+            material->SetShader(shader);
+        }
+        auto& surface = gl_test::AddRenderer(engine, gl_test::SphereMesh(), material);
+        if (withAtmosphere) {
+            auto& atmosphere = engine.CreateObject("Atmosphere").AddComponent<platform::Atmosphere>();
+            atmosphere.Height = 0.05f;
+            atmosphere.HazeBrightness = 1.0f;
+            atmosphere.InnerRenderers().push_back(&surface);
+            atmosphere.ReapplyInnerMaterial();
+        }
+        Shot shot;
+        shot.picture.Take(engine);
+        shot.draws = gl_test::Renderer().LastFrame().DrawCalls;
+        return shot;
+    };
+    const Shot folded = shoot(nullptr, true);
+    const Shot separate = shoot(plain, true);
+    const Shot bare = shoot(nullptr, false);
+
+    EXPECT_EQ(folded.draws + 1, separate.draws);
+    int largest = 0;
+    int hazed = 0;
+    for (size_t i = 0; i < folded.picture.pixels.size(); ++i) {
+        largest = std::max(largest, std::abs(folded.picture.pixels[i] - separate.picture.pixels[i]));
+        hazed += std::abs(separate.picture.pixels[i] - bare.picture.pixels[i]) > 20 ? 1 : 0;
+    }
+    // One rounding less, nothing more.
+    EXPECT_LE(largest, 2);
+    EXPECT_GT(hazed, 100);
 }
 
 TEST(GlRenderer, MissingShaderDrawsTheErrorColour) {

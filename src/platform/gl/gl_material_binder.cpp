@@ -15,27 +15,41 @@ namespace platform {
 GlMaterialBinder::GlMaterialBinder(GlShaderCache& shaderCache, GlTextureCache& textureCache)
     : shaders(shaderCache), textures(textureCache) {}
 
-GlProgram& GlMaterialBinder::ProgramFor(Material& material) {
+GlMaterialBinder::Binding& GlMaterialBinder::Refreshed(Material& material) {
     Binding& b = bindings[material.InstanceId()];
     if (b.Program == nullptr || b.Version != material.Version() || b.Generation != shaders.Generation() ||
         b.ShaderRef != material.GetShader()) {
         b.Program = &shaders.Get(material.GetShader(), material.ShaderKeywords());
+        hazeKeywords = material.ShaderKeywords();
+        hazeKeywords.emplace_back(HAZE_KEYWORD);
+        GlProgram* haze = &shaders.Get(material.GetShader(), hazeKeywords);
+        // A shader that does not test the keyword hands back its plain variant.
+        b.HazeProgram = haze != b.Program ? haze : nullptr;
         b.Version = material.Version();
         b.ShaderRef = material.GetShader();
         // Building a variant may have loaded a shader and so moved the generation on.
         b.Generation = shaders.Generation();
     }
-    return *b.Program;
+    return b;
+}
+
+GlProgram& GlMaterialBinder::ProgramFor(Material& material) {
+    return *Refreshed(material).Program;
+}
+
+GlProgram* GlMaterialBinder::HazeProgramFor(Material& material) {
+    return Refreshed(material).HazeProgram;
 }
 
 void GlMaterialBinder::Bind(const GlProgram& program, const Material& material, int queue, bool mirrored,
-                            const glm::mat4& objectToWorld, const GlViewUniforms& view) {
+                            const glm::mat4& objectToWorld, const GlViewUniforms& view,
+                            const Material* haze) {
     if (boundProgram != &program) {
         glUseProgram(program.Id());
         boundProgram = &program;
     }
     ApplyState(program, queue, mirrored);
-    SetUniforms(program, material, objectToWorld, view);
+    SetUniforms(program, material, objectToWorld, view, haze);
 }
 
 void GlMaterialBinder::ApplyState(const GlProgram& program, int queue, bool mirrored) {
@@ -76,8 +90,9 @@ void GlMaterialBinder::ApplyState(const GlProgram& program, int queue, bool mirr
     glFrontFace(mirrored ? GL_CCW : GL_CW);
 }
 
-void GlMaterialBinder::SetUniforms(const GlProgram& program, const Material& material,
-                                   const glm::mat4& objectToWorld, const GlViewUniforms& view) {
+void GlMaterialBinder::SetUniforms(const GlProgram& program, const Material& own,
+                                   const glm::mat4& objectToWorld, const GlViewUniforms& view,
+                                   const Material* haze) {
     auto location = [&](BuiltinUniform which) { return program.Builtin(which); };
     if (const int l = location(BuiltinUniform::ObjectToWorld); l >= 0) {
         glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(objectToWorld));
@@ -104,6 +119,7 @@ void GlMaterialBinder::SetUniforms(const GlProgram& program, const Material& mat
 
     // Every property is written on every draw, so a value one material set never leaks into the next.
     for (const GlProgram::MaterialUniform& u : program.MaterialUniforms()) {
+        const Material& material = haze != nullptr && haze->HasOwnValue(u.Id) ? *haze : own;
         switch (u.Type) {
             case GL_FLOAT:
                 glUniform1f(u.Location, material.GetFloat(u.Id));

@@ -7,7 +7,9 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -35,9 +37,15 @@ public:
     GlMaterialBinder(GlShaderCache& shaderCache, GlTextureCache& textureCache);
 
     GlProgram& ProgramFor(Material& material);
+    // The variant of the material's shader with an atmosphere's haze folded in (the HAZE_KEYWORD it tests),
+    // or null when its shader has none.
+    GlProgram* HazeProgramFor(Material& material);
     // Uses `program` for the draws that follow; `mirrored` is a transform that turns triangles inside out.
+    // The values `haze` (an atmosphere's inner material) holds are taken from it instead of `material`.
     void Bind(const GlProgram& program, const Material& material, int queue, bool mirrored,
-              const glm::mat4& objectToWorld, const GlViewUniforms& view);
+              const glm::mat4& objectToWorld, const GlViewUniforms& view, const Material* haze = nullptr);
+
+    static constexpr const char* HAZE_KEYWORD = "ATMOSPHERE_HAZE";
     // Forgets the program in use: call when other code may have changed it.
     void Reset() { boundProgram = nullptr; }
     // Forgets what it knows of a destroyed material.
@@ -49,16 +57,21 @@ private:
         uint64_t Generation = 0;
         const Shader* ShaderRef = nullptr;
         GlProgram* Program = nullptr;
+        GlProgram* HazeProgram = nullptr;
     };
+
+    Binding& Refreshed(Material& material);
 
     void ApplyState(const GlProgram& program, int queue, bool mirrored);
     void SetUniforms(const GlProgram& program, const Material& material, const glm::mat4& objectToWorld,
-                     const GlViewUniforms& view);
+                     const GlViewUniforms& view, const Material* haze);
 
     GlShaderCache& shaders;
     GlTextureCache& textures;
     std::unordered_map<uint64_t, Binding> bindings;
     const GlProgram* boundProgram = nullptr;
+    // Keywords of a haze variant, reused.
+    std::vector<std::string> hazeKeywords;
 };
 
 }  // namespace platform

@@ -47,7 +47,19 @@ void GlScenePass::Draw(const glm::mat4& viewProjection, const glm::vec3& eye, Gl
 }
 
 void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {
-    GlProgram& program = binder.ProgramFor(*item.Material);
+    // A haze the surface's shader can take is drawn with the surface: one pass over those pixels, not two.
+    const Material* haze = nullptr;
+    GlProgram* chosen = nullptr;
+    if (item.Paired != nullptr) {
+        if (item.Kind == DrawKind::Haze && binder.HazeProgramFor(*item.Paired) != nullptr) {
+            return;
+        }
+        if (item.Kind == DrawKind::Mesh) {
+            chosen = binder.HazeProgramFor(*item.Material);
+            haze = chosen != nullptr ? item.Paired : nullptr;
+        }
+    }
+    GlProgram& program = chosen != nullptr ? *chosen : binder.ProgramFor(*item.Material);
     if (program.Id() == 0) {
         return;
     }
@@ -75,7 +87,7 @@ void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFr
     if (count == 0) {
         return;
     }
-    binder.Bind(program, *item.Material, item.Queue, item.Mirrored, *item.ObjectToWorld, view);
+    binder.Bind(program, *item.Material, item.Queue, item.Mirrored, *item.ObjectToWorld, view, haze);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset);
     ++stats.DrawCalls;
     stats.Triangles += count / 3;

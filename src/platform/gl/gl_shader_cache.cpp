@@ -34,6 +34,51 @@ bool ReadFile(const std::filesystem::path& path, std::string& out) {
     return true;
 }
 
+// Replaces every line `#include "name"` of `source` by the text of that file beside `path`, so that shaders
+// share a function written once. Included files may include others, up to a few levels.
+bool ExpandIncludes(const std::filesystem::path& path, std::string& source, std::string& error,
+                    int depth = 0) {
+    std::string out;
+    size_t start = 0;
+    bool changed = false;
+    while (start < source.size()) {
+        size_t end = source.find('\n', start);
+        if (end == std::string::npos) {
+            end = source.size();
+        }
+        const std::string_view line(source.data() + start, end - start);
+        const size_t hash = line.find_first_not_of(" \t");
+        constexpr std::string_view DIRECTIVE = "#include";
+        if (hash != std::string_view::npos && line.substr(hash, DIRECTIVE.size()) == DIRECTIVE) {
+            const size_t open = line.find('"');
+            const size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+            if (close == std::string_view::npos || depth > 4) {
+                error = path.string() + ": bad #include line: " + std::string(line);
+                return false;
+            }
+            const std::filesystem::path included =
+                path.parent_path() / line.substr(open + 1, close - open - 1);
+            std::string text;
+            if (!ReadFile(included, text) || !ExpandIncludes(included, text, error, depth + 1)) {
+                if (error.empty()) {
+                    error = path.string() + ": cannot read " + included.string();
+                }
+                return false;
+            }
+            out += text;
+            changed = true;
+        } else {
+            out.append(line);
+        }
+        out += '\n';
+        start = end + 1;
+    }
+    if (changed) {
+        source = std::move(out);
+    }
+    return true;
+}
+
 bool IsIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -154,6 +199,12 @@ void GlShaderCache::Load(const Shader& shader, Entry& entry) {
     if (!ReadFile(vert, entry.vertex) || !ReadFile(frag, entry.fragment)) {
         Log::Error("shader \"" + shader.Name() + "\": cannot read " + vert.string() + " and " +
                    frag.string());
+        entry.failed = true;
+        return;
+    }
+    std::string problem;
+    if (!ExpandIncludes(vert, entry.vertex, problem) || !ExpandIncludes(frag, entry.fragment, problem)) {
+        Log::Error("shader \"" + shader.Name() + "\": " + problem);
         entry.failed = true;
         return;
     }

@@ -17,7 +17,8 @@ class Shader;
 // Compiles shaders on first use, one program per combination of keywords the sources test ("#ifdef K",
 // "#ifndef K", "defined(K)"); other keywords of a material do not make new variants. Sources come from the
 // shader's own paths, else <folder>/<name>.vert and .frag. A shader that is missing or does not build is
-// logged once and drawn with a magenta error program. The sources get a version line chosen for the
+// logged once and drawn with a magenta error program. A line `#include "file"` takes in that file from beside
+// the source. The sources get a version line chosen for the
 // context (GLSL 3.30 core, or GLSL ES 3.00 on an ES context) and a #define per enabled keyword.
 class GlShaderCache {
 public:

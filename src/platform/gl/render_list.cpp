@@ -161,7 +161,10 @@ void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const 
         const auto it = std::lower_bound(hazeTargets.begin(), hazeTargets.end(),
                                          std::pair<const MeshRenderer*, Atmosphere*>(renderer, nullptr));
         if (it != hazeTargets.end() && it->first == renderer) {
-            AddMesh(DrawKind::Haze, it->second->InnerMaterial().get(), *mesh, objectToWorld);
+            Material* inner = it->second->InnerMaterial().get();
+            items[before].Paired = inner;
+            AddMesh(DrawKind::Haze, inner, *mesh, objectToWorld);
+            items.back().Paired = material;
         }
     }
 

@@ -40,6 +40,9 @@ struct DrawItem {
     platform::Material* Material = nullptr;
     const platform::Mesh* Mesh = nullptr;
     const glm::mat4* ObjectToWorld = nullptr;
+    // A mesh: the atmosphere's inner material whose haze goes over it. A haze: the material of the mesh it
+    // goes over. The haze is drawn in the mesh's own pass when that mesh's shader can take it.
+    platform::Material* Paired = nullptr;
     // Index range in the line or text geometry.
     uint32_t First = 0;
     uint32_t Count = 0;

@@ -119,9 +119,10 @@ public:
     const std::vector<MatrixValue>& Matrices() const { return matrices; }
     const std::vector<TextureValue>& Textures() const { return textures; }
 
-private:
+    // True when a value of that property was set on this material.
     bool HasOwnValue(PropertyId id) const;
 
+private:
     Shader* shader;
     std::vector<FloatValue> floats;
     std::vector<VectorValue> vectors;

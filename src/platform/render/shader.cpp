@@ -193,6 +193,33 @@ Shader* Shader::Register(std::string_view name, std::span<const std::string> pro
     return shader;
 }
 
+namespace {
+
+// The source with the text of the files its `#include "name"` lines name (beside it) after it: enough to
+// see every uniform the compiled shader declares.
+std::string ReadWithIncludes(const std::filesystem::path& path, int depth = 0) {
+    std::string text = ReadText(path);
+    std::string included;
+    size_t at = 0;
+    while ((at = text.find("#include", at)) != std::string::npos) {
+        const size_t open = text.find('"', at);
+        const size_t end = text.find('\n', at);
+        const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        at += 8;
+        if (close == std::string::npos || (end != std::string::npos && close > end) || depth > 4) {
+            continue;
+        }
+        const std::filesystem::path name = path.parent_path() / text.substr(open + 1, close - open - 1);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(name, ec)) {
+            included += "\n" + ReadWithIncludes(name, depth + 1);
+        }
+    }
+    return text + included;
+}
+
+}  // namespace
+
 int Shader::LoadFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -218,8 +245,8 @@ int Shader::LoadFolder(const std::filesystem::path& folder) {
         if (!std::filesystem::is_regular_file(frag, ec)) {
             continue;
         }
-        std::vector<std::string> names = ParseUniforms(ReadText(vert));
-        for (auto& n : ParseUniforms(ReadText(frag))) {
+        std::vector<std::string> names = ParseUniforms(ReadWithIncludes(vert));
+        for (auto& n : ParseUniforms(ReadWithIncludes(frag))) {
             names.push_back(std::move(n));
         }
         std::filesystem::path relative = vert.lexically_relative(folder);
