@@ -6,6 +6,9 @@
 (function() {
   var FOLDER = '/persistent';
   var WRITE_BACK_DELAY_MS = 2000;
+  // A write-back takes about 5 ms per MB of changed files here (40 MB: 0.2 s), so a growing cache file is
+  // written back less often: at most a twentieth of the time goes to it.
+  var WRITE_BACK_SHARE = 20;
 
   var storage = {
     folder: FOLDER,
@@ -15,9 +18,17 @@
     again: false,
     timer: null,
     writeBacks: 0,
+    lastWriteBackMs: 0,
+    delayMs: WRITE_BACK_DELAY_MS,
     lastError: '',
   };
   Module['persistentStorage'] = storage;
+
+  function schedule() {
+    if (storage.timer === null && !storage.busy) {
+      storage.timer = setTimeout(writeBack, storage.delayMs);
+    }
+  }
 
   function writeBack() {
     storage.timer = null;
@@ -25,23 +36,31 @@
       return;
     }
     if (storage.busy) {
+      // Asked for at once (the page is going): right after the one under way.
       storage.again = true;
       return;
     }
     storage.dirty = false;
     storage.busy = true;
+    var started = performance.now();
     FS.syncfs(false, function(error) {
       storage.busy = false;
       storage.writeBacks++;
+      storage.lastWriteBackMs = performance.now() - started;
+      storage.delayMs = Math.max(WRITE_BACK_DELAY_MS, WRITE_BACK_SHARE * storage.lastWriteBackMs);
       if (error) {
-        // Kept dirty: the next change tries again.
+        // Kept dirty, and tried again with the next change rather than in a loop against a full disk.
         storage.dirty = true;
         storage.lastError = String(error);
         console.error('planetview: the stored data could not be written back: ' + error);
+        return;
       }
       if (storage.again) {
         storage.again = false;
         writeBack();
+      } else if (storage.dirty) {
+        // Changed while it was written back.
+        schedule();
       }
     });
   }
@@ -49,11 +68,7 @@
   // Files under the folder changed.
   storage.changed = function() {
     storage.dirty = true;
-    if (storage.timer === null && !storage.busy) {
-      storage.timer = setTimeout(writeBack, WRITE_BACK_DELAY_MS);
-    } else if (storage.busy) {
-      storage.again = true;
-    }
+    schedule();
   };
   // Writes back now whatever changed.
   storage.flush = function() {
