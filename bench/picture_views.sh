@@ -10,6 +10,7 @@
 #   PLANET_IMAGERY_DIR    source imagery (default ~/.cache/planetview/imagery)
 #   SIZE=1280x720         framebuffer size
 #   JOBS=3                views rendered at once
+#   KEEP=1                keep the work folder (tiles, data folders, logs)
 #
 # Views: paris, himalaya, glint, mediterranean, north-pole, moon, mars, offline, clouds-low (a tilted low
 # view over cloudy sky), clouds-seam (clouds straight down where detail levels meet).
@@ -34,7 +35,11 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/picture-views.XXXXXX")
 SERVER_PID=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && echo "kept $WORK" >&2 || rm -rf "$WORK"
+  if [ -n "${KEEP:-}" ]; then
+    echo "kept $WORK" >&2
+  else
+    rm -rf "$WORK"
+  fi
 }
 trap cleanup EXIT
 
