@@ -207,6 +207,10 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     EXPECT_GT(std::stoi(inspected.substr(blocks + 13)), 0) << inspected;
     EXPECT_NE(results["logText"].get<std::string>().find("==> reports.jsonl <=="), std::string::npos);
 
+    // The network going away while the page runs reaches the viewer.
+    ASSERT_TRUE(results.contains("wentOffline")) << context;
+    EXPECT_TRUE(results["wentOffline"].contains("afterMs")) << results["wentOffline"].dump();
+
     // Loaded again with the network off, the page shows the stored tiles.
     ASSERT_TRUE(results.contains("offline")) << context;
     EXPECT_FALSE(results["offline"]["onLine"].get<bool>());

@@ -324,6 +324,13 @@ try {
 
   offline = true;
   await page.setOfflineMode(true);
+  // The running viewer hears of it from the browser's offline event.
+  const noticed = Date.now();
+  results.wentOffline = await waitFor('the viewer to notice it is offline', async () => {
+    const tree = await uiTree(page);
+    return tree && findShown(tree, 'ConnectionIssueButton') ? {afterMs: Date.now() - noticed} : undefined;
+  }, 10000, 100).catch((e) => ({error: String(e)}));
+  step('went offline', results.wentOffline);
   results.offline = {centre: await openEarth(page, 'offline')};
   results.offline.onLine = await page.evaluate(() => navigator.onLine);
   results.offline.connectionIssueShown = findShown(await uiTree(page), 'ConnectionIssueButton') !== null;
