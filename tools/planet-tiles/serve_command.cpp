@@ -18,8 +18,7 @@ constexpr const char* USAGE =
     "  --web DIR    also serve the files of DIR (index.html at /), so a page and its tiles share an origin\n"
     "  --no-detail  tiles made here get no added detail below the sources' resolution\n";
 
-    int
-    UsageError(const std::string& message) {
+int UsageError(const std::string& message) {
     return tiles::UsageError("serve", USAGE, message);
 }
 
