@@ -9,9 +9,10 @@
 #
 #   ASSETS=DIR   the assets folder of that build's tree (default this tree's assets/)
 #   DETAIL=1     keep the added detail and the grain (the picture as shown)
+#   FRAMES=900   frames before the screenshot (the view settles near 160; the rest lets every tile arrive)
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n 2,12p "$0" >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n 2,13p "$0" >&2; exit 2; }
 BUILD=$(cd "$1" && pwd)
 IMAGERY=$(cd "$2" && pwd)
 OUT=$3
@@ -57,7 +58,12 @@ for _ in $(seq 200); do
 done
 [ -n "$URL" ] || { echo "planet-tiles serve did not start:" >&2; cat "$WORK/serve.log" >&2; exit 1; }
 
-"$BUILD/planetview" --headless --planet Earth --time 2024-06-21T12:00:00Z --frames 420 --fixed-dt 0.1 \
+# As scripts/run does: the root tiles first, so the sources are loaded before the viewer asks.
+for side in 0 1 2 3 4 5; do
+  curl -s -o /dev/null --max-time 120 "$URL/earth/rgb/side${side}_lod8_x0_y0.raw.jpg" || true
+done
+
+"$BUILD/planetview" --headless --planet Earth --time 2024-06-21T12:00:00Z --frames "${FRAMES:-900}" --fixed-dt 0.1 \
   --size 1280x720 --assets "$WORK/assets" --data-dir "$WORK/data" --gps 48.8566,2.3522 --server "$URL" \
   --screenshot "$OUT" >"$WORK/run.log" 2>&1 || { tail -n 20 "$WORK/run.log" >&2; exit 1; }
 echo "first-start bake: $(echo "$end - $start" | bc) s"

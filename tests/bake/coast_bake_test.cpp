@@ -55,6 +55,8 @@ PlanetSources CoarseCoast() {
     f.color = [](double, double lon) {
         return lon < COAST_LON ? std::array<uint8_t, 3>{40, 160, 40} : std::array<uint8_t, 3>{20, 40, 200};
     };
+    // Ground rising eastwards, under the sea too.
+    f.height = [](double, double lon) { return testing::Byte(128 + 4 * lon); };
     PlanetSources sources = MakeSources(MakeRasters(f, 64, 32));
     sources.land = WestLand();
     return sources;
@@ -99,6 +101,24 @@ TEST(CoastBake, TheColourCoastIsRedrawnSharpFromThePolygons) {
         EXPECT_LT(Texel(tiles, SectorLayer::Rgb, coast + 2, t, 1), 60) << "row " << t;
         EXPECT_GT(Texel(tiles, SectorLayer::Rgb, coast + 2, t, 2), 180) << "row " << t;
     }
+}
+
+TEST(CoastBake, WaterTexelsHaveFlatNormalsSoTheCoastGetsNoGlintRim) {
+    const PlanetSources sources = CoarseCoast();
+    const SectorTileBaker baker(sources, SIZE, SectorTileBaker::AddedDetail::Off);
+    SectorTiles tiles;
+    baker.Bake(KEY, {false, true, false, false, false}, tiles);
+    const auto coast = static_cast<int>(std::lround(CoastColumn()));
+    int tiltedLand = 0;
+    for (int t = 0; t < SIZE; t += 5) {
+        for (int s = coast + 2; s < SIZE; ++s) {
+            EXPECT_NEAR(Texel(tiles, SectorLayer::Normal, s, t, 0), 128, 1) << s << "," << t;
+            EXPECT_NEAR(Texel(tiles, SectorLayer::Normal, s, t, 1), 128, 1) << s << "," << t;
+        }
+        tiltedLand += std::abs(Texel(tiles, SectorLayer::Normal, 2, t, 0) - 128) > 2 ? 1 : 0;
+    }
+    // The relief on land is still there.
+    EXPECT_GT(tiltedLand, 5);
 }
 
 TEST(CoastBake, WholeSectorsAreFlaggedByThePolygons) {

@@ -16,7 +16,7 @@ namespace planet {
 // costs one cell and the few edges in it.
 class LandMask {
 public:
-    static constexpr double CELL_DEGREES = 0.25;
+    static constexpr double CELL_DEGREES = 0.1;
 
     enum class Cover { Land, Water, Mixed };
 

@@ -32,6 +32,8 @@ constexpr double DEG = 180.0 / std::numbers::pi;
 // than this (0..1 per channel, as a distance).
 constexpr double COAST_COLOR_LEVEL = 0.5;
 constexpr double COAST_PROBE = 1.5;
+// Colour is read bicubically where a texel is smaller than this many source rows.
+constexpr double CUBIC_BELOW = 2.0;
 constexpr float COAST_MIN_CONTRAST = 0.06f;
 // Added colour detail scales with the local relief over its mean, within these bounds.
 constexpr float MIN_RELIEF_DETAIL = 0.2f;
@@ -180,7 +182,10 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
                                            static_cast<size_t>(outChannels);
         for (int s = 0; s < tileSize; ++s) {
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
-            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value, interpolation);
+            // Well above the image's resolution its mip levels are smooth already.
+            const double lambda =
+                image.Sample(texel.lat, texel.lon, texel.sigma, value,
+                             texel.sigma < CUBIC_BELOW * rowAngle ? interpolation : Interpolation::Linear);
             if (coasts && lambda < COAST_COLOR_LEVEL) {
                 SharpenCoast(texel,
                              out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
@@ -319,7 +324,13 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
             // Deep below the sources' resolution a slope comes mostly from magnified compression blocks
             // and grain; limiting it keeps the shading from turning into stripes.
             const double g = std::sqrt(gx * gx + gy * gy);
-            const double limit = g > MAX_SLOPE ? MAX_SLOPE / g : 1.0;
+            double limit = g > MAX_SLOPE ? MAX_SLOPE / g : 1.0;
+            // Water is flat where the polygons say so: a coast's rise must not tilt the glint of the
+            // water texels beside it into a bright rim.
+            if (!out.landCover.empty()) {
+                limit *= out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
+                                       static_cast<size_t>(s)];
+            }
             const glm::dvec3 n = glm::normalize(glm::dvec3(-gx * limit, -gy * limit, 1.0));
             row[3 * s] = ToByte(static_cast<float>(n.x * 0.5 + 0.5));
             row[3 * s + 1] = ToByte(static_cast<float>(n.y * 0.5 + 0.5));
@@ -333,6 +344,18 @@ void SectorTileBaker::BakeLandCover(const SectorKey& key, SectorTiles& out) cons
     constexpr double STEP = 1.0 / LAND_SAMPLES;
     for (int t = 0; t < tileSize; ++t) {
         for (int s = 0; s < tileSize; ++s) {
+            // Most texels lie wholly on one side, which the cells around them tell without any edge.
+            const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            const double dLon = texel.sigma / std::max(std::cos(texel.lat), 1e-6);
+            const LatLonBox around{texel.lat - texel.sigma, texel.lat + texel.sigma, texel.lon - dLon,
+                                   texel.lon + dLon, false};
+            const LandMask::Cover cover = sources.land.Over(around);
+            float& share = out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
+                                         static_cast<size_t>(s)];
+            if (cover != LandMask::Cover::Mixed) {
+                share = cover == LandMask::Cover::Land ? 1.0f : 0.0f;
+                continue;
+            }
             int land = 0;
             for (int j = 0; j < LAND_SAMPLES; ++j) {
                 for (int i = 0; i < LAND_SAMPLES; ++i) {
@@ -344,8 +367,7 @@ void SectorTileBaker::BakeLandCover(const SectorKey& key, SectorTiles& out) cons
                     land += sources.land.IsLand(lat * DEG, lon * DEG) ? 1 : 0;
                 }
             }
-            out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) + static_cast<size_t>(s)] =
-                static_cast<float>(land) / (LAND_SAMPLES * LAND_SAMPLES);
+            share = static_cast<float>(land) / (LAND_SAMPLES * LAND_SAMPLES);
         }
     }
 }
@@ -515,8 +537,12 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
         return;
     }
     BuildGrid(key, out);
-    if (!sources.land.Empty() && (out.Baked[SectorLayer::Spec] || out.Baked[SectorLayer::Rgb])) {
+    if (!sources.land.Empty() &&
+        (out.Baked[SectorLayer::Spec] || out.Baked[SectorLayer::Rgb] || out.Baked[SectorLayer::Normal])) {
         BakeLandCover(key, out);
+    } else {
+        // The scratch may come from another planet's sector.
+        out.landCover.clear();
     }
     for (int32_t layer = 0; layer < SECTOR_LAYER_COUNT; ++layer) {
         if (!out.Baked[static_cast<size_t>(layer)]) {
