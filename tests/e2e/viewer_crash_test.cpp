@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+std::uintmax_t StoredSize(const fs::path& data) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(data / "Earth.cache", error);
+    return error ? 0 : size;
+}
 
 TEST(ViewerCrash, KilledWhileStreamingTheCacheFileStaysConsistentAndTheNextStartGoesOn) {
     const fs::path dir = fs::temp_directory_path() / ("planetview-crash-" + std::to_string(::getpid()));
@@ -60,6 +67,7 @@ TEST(ViewerCrash, KilledWhileStreamingTheCacheFileStaysConsistentAndTheNextStart
                                              data.string()};
     const std::string inspect = e2e_testing::PLANET_TILES + " inspect " + (data / "Earth.cache").string();
 
+    const std::uintmax_t headersSize = fs::file_size(dir / "tree" / "earth" / "Earth.cache");
     std::mt19937 random(20261225);
     std::uniform_int_distribution<int> delayMs(30, 700);
     int killed = 0;
@@ -69,6 +77,15 @@ TEST(ViewerCrash, KilledWhileStreamingTheCacheFileStaysConsistentAndTheNextStart
         std::vector<std::string> argv = viewer;
         argv.insert(argv.end(), {"--frames", "100000"});
         e2e_testing::BackgroundProgram program(argv, dir / ("run" + std::to_string(run) + ".log"));
+        // On a loaded machine a start can take longer than every random delay: every fifth run waits for
+        // one more stored tile first, so the kills also land on a file that is growing.
+        if (run % 5 == 4) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   StoredSize(data) <= std::max(lastSize, headersSize)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         killed += program.Kill() ? 1 : 0;
         if (!fs::exists(data / "Earth.cache")) {
@@ -83,7 +100,7 @@ TEST(ViewerCrash, KilledWhileStreamingTheCacheFileStaysConsistentAndTheNextStart
     }
     EXPECT_GE(killed, 20) << "the viewer ended by itself before it could be killed";
     ASSERT_GT(lastSize, 0u) << "the headers file never arrived";
-    EXPECT_GT(lastSize, fs::file_size(dir / "tree" / "earth" / "Earth.cache")) << "no tile was ever stored";
+    EXPECT_GT(lastSize, headersSize) << "no tile was ever stored";
 
     // A last start runs to its end and exits cleanly.
     std::string command;
