@@ -10,6 +10,9 @@
 #   PLANET_IMAGERY_DIR    source imagery (default ~/.cache/planetview/imagery)
 #   SIZE=1280x720         framebuffer size
 #   JOBS=3                views rendered at once
+#   PASSES=1              render every view this many times over the same tile tree and keep the last
+#                         pictures: earlier passes have the server bake the tiles the views need, so the
+#                         last one is not held up by baking (each pass starts with a fresh data folder)
 #   KEEP=1                keep the work folder (tiles, data folders, logs)
 #
 # Views: paris, himalaya, glint, mediterranean, north-pole, moon, mars, offline, clouds-low (a tilted low
@@ -26,6 +29,7 @@ ASSETS=$(cd "${ASSETS:-$SOURCE/assets}" && pwd)
 IMAGERY=${PLANET_IMAGERY_DIR:-"$HOME/.cache/planetview/imagery"}
 SIZE=${SIZE:-1280x720}
 JOBS=${JOBS:-3}
+PASSES=${PASSES:-1}
 ALL_VIEWS="paris himalaya glint mediterranean north-pole moon mars offline clouds-low clouds-seam"
 VIEWS=${*:-$ALL_VIEWS}
 
@@ -104,6 +108,7 @@ render() {
   line=$(view_line "$name") || { echo "unknown view $name" >&2; return 1; }
   IFS='|' read -r planet gps time extra <<<"$line"
   data="$WORK/data-$name"
+  rm -rf "$data"
   mkdir -p "$data"
   local args=(--headless --planet "$planet" --time "$time" --frames "$FRAMES" --fixed-dt "$DT" --size "$SIZE"
     --assets "$WORK/assets" --data-dir "$data" --screenshot "$OUT/$name.png")
@@ -125,16 +130,18 @@ render() {
 }
 
 # Only the renders are waited for: the server runs until the end.
-pids=()
-for view in $VIEWS; do
-  render "$view" &
-  pids+=($!)
-  if [ "${#pids[@]}" -ge "$JOBS" ]; then
-    wait "${pids[0]}" || true
-    pids=("${pids[@]:1}")
-  fi
+for ((pass = 1; pass <= PASSES; pass++)); do
+  pids=()
+  for view in $VIEWS; do
+    render "$view" &
+    pids+=($!)
+    if [ "${#pids[@]}" -ge "$JOBS" ]; then
+      wait "${pids[0]}" || true
+      pids=("${pids[@]:1}")
+    fi
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || true
+  done
 done
-for pid in "${pids[@]}"; do
-  wait "$pid" || true
-done
-echo "size $W x $H, step $DT s, $FRAMES frames"
+echo "size $W x $H, step $DT s, $FRAMES frames, $PASSES passes"
