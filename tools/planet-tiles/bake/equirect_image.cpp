@@ -33,8 +33,8 @@ uint8_t Luma(int r, int g, int b) {
     return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, SourceChannels keep,
-                         Deblocking deblocking) {
+RawImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& bytes, SourceChannels keep,
+                    Deblocking deblocking) {
     tjhandle handle = tjInitDecompress();
     if (handle == nullptr) {
         throw std::runtime_error(path + ": cannot start the JPEG decoder");
@@ -68,10 +68,10 @@ EquirectImage DecodeJpeg(const std::string& path, const std::vector<uint8_t>& by
     if (deblocking == Deblocking::On) {
         EquirectImage::Deblock(width, height, channels, pixels);
     }
-    return EquirectImage(width, height, channels, std::move(pixels));
+    return RawImage{width, height, channels, std::move(pixels)};
 }
 
-EquirectImage DecodePng(const std::string& path, SourceChannels keep) {
+RawImage DecodePng(const std::string& path, SourceChannels keep) {
     platform::PngImage png = platform::ReadPng(path);
     const size_t count = static_cast<size_t>(png.Width) * static_cast<size_t>(png.Height);
     const int channels = keep == SourceChannels::Rgb ? 3 : 1;
@@ -94,7 +94,7 @@ EquirectImage DecodePng(const std::string& path, SourceChannels keep) {
                                                          : static_cast<uint8_t>(luma);
         }
     }
-    return EquirectImage(png.Width, png.Height, channels, std::move(pixels));
+    return RawImage{png.Width, png.Height, channels, std::move(pixels)};
 }
 
 }  // namespace
@@ -113,6 +113,11 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
 }
 
 EquirectImage EquirectImage::Load(const std::string& path, SourceChannels keep, Deblocking deblocking) {
+    RawImage raw = Decode(path, keep, deblocking);
+    return EquirectImage(raw.width, raw.height, raw.channels, std::move(raw.pixels));
+}
+
+RawImage EquirectImage::Decode(const std::string& path, SourceChannels keep, Deblocking deblocking) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
         return DecodeJpeg(path, bytes, keep, deblocking);
@@ -137,7 +142,8 @@ void EquirectImage::Deblock(int width, int height, int channels_, std::vector<ui
         if (step == 0 || std::abs(step) > DEBLOCK_STEP) {
             return;
         }
-        const int smooth = std::abs(step) / 2 + 2;
+        // Texture keeps its steps: only sides much flatter than the step between them are blocks.
+        const int smooth = std::max(1, std::abs(step) / 4);
         for (int i = 0; i < 7; ++i) {
             if (i != 3 && std::abs(v[i + 1] - v[i]) > smooth) {
                 return;

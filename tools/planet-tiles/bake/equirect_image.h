@@ -27,6 +27,14 @@ enum class SourceChannels {
 // (compression, not content), before anything samples it.
 enum class Deblocking { Off, On };
 
+// Decoded pixels, row-major, top row first.
+struct RawImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<uint8_t> pixels;
+};
+
 // How a mip level is read between its pixel centres.
 enum class Interpolation {
     Linear,  // bilinear: continuous values, slopes that jump at every pixel centre
@@ -58,12 +66,15 @@ public:
     // read and std::runtime_error naming the file when it is no sound image or too large.
     static EquirectImage Load(const std::string& path, SourceChannels keep,
                               Deblocking deblocking = Deblocking::Off);
+    // The same pixels without building anything on them (for pieces of a larger image).
+    static RawImage Decode(const std::string& path, SourceChannels keep,
+                           Deblocking deblocking = Deblocking::Off);
 
     // Smooths small steps across the 8x8 block edges of JPEG-decoded pixels (row-major, `channels` bytes
     // each) in place; larger steps, and steps where either side is not smooth, are content and stay.
     static void Deblock(int width, int height, int channels, std::vector<uint8_t>& pixels);
     // Steps up to this (of 255) across a block edge count as compression.
-    static constexpr int DEBLOCK_STEP = 32;
+    static constexpr int DEBLOCK_STEP = 24;
 
     bool Empty() const { return levels.empty(); }
     int Width() const { return levels.empty() ? 0 : levels[0].width; }

@@ -180,20 +180,20 @@ EquirectImage LoadTiles(const std::string& folder) {
             throw std::runtime_error(folder + ": rows of tiles differ in length");
         }
         for (size_t c = 0; c < columns; ++c) {
-            const EquirectImage tile =
-                EquirectImage::Load(rows[r][c], SourceChannels::Luminance, Deblocking::On);
+            const RawImage tile =
+                EquirectImage::Decode(rows[r][c], SourceChannels::Luminance, Deblocking::On);
             if (r == 0 && c == 0) {
-                tileW = tile.Width();
-                tileH = tile.Height();
+                tileW = tile.width;
+                tileH = tile.height;
                 width = static_cast<size_t>(tileW) * columns;
                 pixels.resize(width * static_cast<size_t>(tileH) * rows.size());
-            } else if (tile.Width() != tileW || tile.Height() != tileH) {
+            } else if (tile.width != tileW || tile.height != tileH) {
                 throw std::runtime_error(rows[r][c] + ": tile of another size");
             }
             for (int y = 0; y < tileH; ++y) {
                 const size_t to = (r * static_cast<size_t>(tileH) + static_cast<size_t>(y)) * width +
                                   c * static_cast<size_t>(tileW);
-                std::copy_n(tile.Pixels().begin() + static_cast<std::ptrdiff_t>(y) * tileW, tileW,
+                std::copy_n(tile.pixels.begin() + static_cast<std::ptrdiff_t>(y) * tileW, tileW,
                             pixels.begin() + static_cast<std::ptrdiff_t>(to));
             }
         }

@@ -35,9 +35,10 @@ constexpr double COAST_PROBE = 1.5;
 // Colour is read bicubically where a texel is smaller than this many source rows.
 constexpr double CUBIC_BELOW = 2.0;
 constexpr float COAST_MIN_CONTRAST = 0.06f;
-// Added colour detail scales with the local relief over its mean, within these bounds.
-constexpr float MIN_RELIEF_DETAIL = 0.2f;
-constexpr float MAX_RELIEF_DETAIL = 2.0f;
+// Added colour detail scales with the local relief over its mean, within these bounds: flat ground gets
+// less of it, rough ground never more than before.
+constexpr float MIN_RELIEF_DETAIL = 0.35f;
+constexpr float MAX_RELIEF_DETAIL = 1.0f;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
