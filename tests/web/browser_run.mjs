@@ -159,6 +159,19 @@ function showsTheGround(colour) {
   return hi > 60 && (hi - lo) / hi > 0.35 && hueDistance(hue(colour), Number(options.hue)) < HUE_TOLERANCE;
 }
 
+// The share of a 16 x 9 grid of points over the picture that shows the ground.
+function groundShare(image) {
+  let ground = 0;
+  for (let j = 0; j < 9; ++j) {
+    for (let i = 0; i < 16; ++i) {
+      const x = Math.floor(((2 * i + 1) * image.width) / 32);
+      const y = Math.floor(((2 * j + 1) * image.height) / 18);
+      ground += showsTheGround(meanColour(image, x, y, 1)) ? 1 : 0;
+    }
+  }
+  return ground / 144;
+}
+
 // The page's program from its load to the streamed globe over Earth; returns the globe's picture.
 async function openEarth(page, label) {
   const loadStarted = Date.now();
@@ -189,13 +202,11 @@ async function openEarth(page, label) {
   await shoot(page, `${label}-menu`);
   step(`${label}: planet menu`, {tappedAt: await tap(page, earth)});
   // The spin, the approach to the place, then the tiles of the place: over when the ground fills the
-  // screen, from the centre to the left edge, which is space while the globe is seen whole.
+  // screen but for the buttons, which it does only close to the ground.
   const opened = Date.now();
   const centre = await waitFor('the streamed globe', async () => {
     const image = await shoot(page, `${label}-globe`);
-    const colour = centreOf(image);
-    const edge = meanColour(image, 20, Math.floor(image.height / 2), 2);
-    return showsTheGround(colour) && showsTheGround(edge) ? colour : undefined;
+    return showsTheGround(centreOf(image)) && groundShare(image) > 0.9 ? centreOf(image) : undefined;
   }, STEP_TIMEOUT_MS, 1000);
   step(`${label}: globe`, {centre, afterOpeningMs: Date.now() - opened});
   return centre;
