@@ -7,12 +7,22 @@
 #include "platform/io/paths.h"
 #include "services/scene_names.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Tile-sized blocks (a tile's pixels, the driver's copy of it with its mips) get mappings of their own
+    // and go back to the system when freed, so recycled and evicted textures leave no holes in the heap.
+    // Fixing the threshold stops glibc from raising it to the size of the first block freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     planet::AppOptions app;
     // Earth turns behind the planet menu until one is chosen.
     app.planetScene.modelName = std::string(planet::ModelNames::EarthModel);
