@@ -140,6 +140,28 @@ EM_JS(void, planet_fullscreen, (int on), {
 });
 // clang-format on
 
+// Whether the browser draws WebGL in software (headless browsers, machines without a GPU), asked of a
+// throwaway context before the real one is made.
+// clang-format off
+EM_JS(int, planet_software_webgl, (), {
+    try {
+        const gl = document.createElement('canvas').getContext('webgl2');
+        if (!gl) {
+            return 0;
+        }
+        const info = gl.getExtension('WEBGL_debug_renderer_info');
+        const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+        const lose = gl.getExtension('WEBGL_lose_context');
+        if (lose) {
+            lose.loseContext();
+        }
+        return /SwiftShader|llvmpipe|softpipe|Software/i.test(renderer) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+
 // Whether the browser has given a position since the page loaded.
 bool browserFix = false;
 
@@ -211,7 +233,10 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_TRUE;
-    attributes.antialias = EM_TRUE;
+    // Multisampling is cheap on phone GPUs and costs a software rasteriser about three times the frame (as
+    // the native headless host, it draws without it there).
+    const bool software = planet_software_webgl() != 0;
+    attributes.antialias = software ? EM_FALSE : EM_TRUE;
     // Screenshots read the drawn frame back before the browser shows it.
     attributes.preserveDrawingBuffer = EM_FALSE;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
@@ -248,7 +273,8 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
         const auto* s = reinterpret_cast<const char*>(glGetString(name));
         return std::string(s != nullptr ? s : "?");
     };
-    host->description = "WebGL " + text(GL_VERSION) + ", " + text(GL_RENDERER);
+    host->description = "WebGL " + text(GL_VERSION) + ", " + text(GL_RENDERER) +
+                        (software ? ", software, no multisampling" : ", multisampled");
     return host;
 }
 
