@@ -56,7 +56,7 @@ PlanetSources CoarseCoast() {
         return lon < COAST_LON ? std::array<uint8_t, 3>{40, 160, 40} : std::array<uint8_t, 3>{20, 40, 200};
     };
     // Ground rising eastwards, under the sea too.
-    f.height = [](double, double lon) { return testing::Byte(128 + 4 * lon); };
+    f.height = [](double, double lon) { return testing::Byte(128 + 8 * lon); };
     PlanetSources sources = MakeSources(MakeRasters(f, 64, 32));
     sources.land = WestLand();
     return sources;

@@ -15,7 +15,8 @@ namespace planet {
 
 namespace {
 
-// In planet table order.
+// In planet table order. The Earth's relief is exaggerated about sevenfold: its elevation tiles resolve
+// slopes that more would shade black.
 const PlanetTileSpec SPECS[] = {
     {SourceID::Earth,
      "earth-blue-marble",
@@ -23,7 +24,7 @@ const PlanetTileSpec SPECS[] = {
      "earth-water",
      "earth-night",
      "clouds",
-     0.02,
+     0.01,
      {"earth-colors-high", "earth-geomap"},
      "earth-srtm",
      "land-10m"},

@@ -32,6 +32,8 @@ constexpr double DEG = 180.0 / std::numbers::pi;
 // than this (0..1 per channel, as a distance).
 constexpr double COAST_COLOR_LEVEL = 0.5;
 constexpr double COAST_PROBE = 1.5;
+// A calibrated height is read over at least this many of its rows.
+constexpr double TERRACE_ROWS = 2.0;
 // Colour is read bicubically where a texel is smaller than this many source rows.
 constexpr double CUBIC_BELOW = 2.0;
 constexpr float COAST_MIN_CONTRAST = 0.06f;
@@ -295,7 +297,11 @@ void SectorTileBaker::BakeNormal(SectorTiles& out) const {
         const SectorTiles::Texel& texel = out.grid[i];
         // Slopes are taken from a height with continuous slopes: a bilinear one would draw the source's
         // pixel grid into the relief.
-        const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value, Interpolation::Cubic);
+        // An 8-bit height on a steep non-linear scale climbs in terraces of up to hundreds of metres; read
+        // over a few of its pixels they become the slope they stand for.
+        const double sigma =
+            sources.heightCurve != nullptr ? std::max(texel.sigma, TERRACE_ROWS * rowAngle) : texel.sigma;
+        const double lambda = image.Sample(texel.lat, texel.lon, sigma, value, Interpolation::Cubic);
         if (lambda < 0.0) {
             image.LocalContrast(texel.lat, texel.lon, contrast, Interpolation::Cubic);
             value[0] += HEIGHT_DETAIL * contrast[0] * detailGain *
