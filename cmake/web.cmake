@@ -39,6 +39,8 @@ function(planet_web_page target)
         -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
         -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
         -sFETCH=1 -lidbfs.js
+        # The seeds come as a package of their own (planet_web_seeds), which needs the whole file system.
+        -sFORCE_FILESYSTEM=1
         # The page reads the file system (downloads of the log and reports) and calls main itself.
         "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]" -sINVOKE_RUN=0
         "SHELL:--preload-file ${assets}/planets.json@/assets/planets.json"
@@ -54,4 +56,32 @@ function(planet_web_page target)
         COMMAND ${CMAKE_COMMAND} -E copy_if_different "${assets}/web/index.html"
                 "${PLANET_WEB_PAGE_DIR}/index.html"
         VERBATIM)
+    planet_web_seeds(${target})
+endfunction()
+
+# The seed cache files the bake put into the streaming assets, as the native app ships them, so that a first
+# visit offline shows a textured globe: a package of their own beside the page (planetview-seeds.js and
+# .data), which index.html loads when it is there. Without seeds there is none and the page starts from the
+# headers files; a page served without it (the browser test's) works the same way.
+function(planet_web_seeds target)
+    set(assets "${CMAKE_SOURCE_DIR}/assets")
+    set(package "${PLANET_WEB_PAGE_DIR}/planetview-seeds")
+    file(GLOB seeds CONFIGURE_DEPENDS "${assets}/streaming/*.cache")
+    if(NOT seeds)
+        file(REMOVE "${package}.js" "${package}.data")
+        return()
+    endif()
+    set(preloads)
+    foreach(seed IN LISTS seeds)
+        get_filename_component(name "${seed}" NAME)
+        list(APPEND preloads "${seed}@/assets/streaming/${name}")
+    endforeach()
+    add_custom_command(OUTPUT "${package}.data" "${package}.js"
+        COMMAND "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager" "${package}.data" --preload ${preloads}
+                "--js-output=${package}.js"
+        DEPENDS ${seeds}
+        COMMENT "Packing the seed cache files"
+        VERBATIM)
+    add_custom_target(${target}_seeds ALL DEPENDS "${package}.data" "${package}.js")
+    add_dependencies(${target} ${target}_seeds)
 endfunction()

@@ -150,8 +150,17 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
                                 &out),
         0)
         << out;
+    // The page without the seeds of the work tree's streaming assets, which belong to another tree than
+    // this test's: its globe starts from the headers file, as the native image tests' does.
+    const fs::path served = dir / "page";
+    fs::create_directories(served);
+    for (const fs::directory_entry& entry : fs::directory_iterator(page)) {
+        if (entry.is_regular_file() && !entry.path().filename().string().starts_with("planetview-seeds.")) {
+            fs::copy_file(entry.path(), served / entry.path().filename());
+        }
+    }
     e2e_testing::TileServer server(dir / "tree", dir / "serve.log", dir / "sources",
-                                   {"--web", page.string()});
+                                   {"--web", served.string()});
     ASSERT_FALSE(server.Url().empty()) << server.Log();
 
     const fs::path shots = fs::path(PLANET_BINARY_DIR) / "browser-page";
