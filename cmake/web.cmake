@@ -51,10 +51,10 @@ function(planet_web_page target)
         "SHELL:--preload-file ${PLANET_WEB_FONT}@${PLANET_WEB_FONT}"
         "SHELL:--exclude-file *.py" "SHELL:--exclude-file *.md")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-                 "${assets}/web/index.html")
+                 "${assets}/web/index.html" "${assets}/web/service_worker.js")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy_if_different "${assets}/web/index.html"
-                "${PLANET_WEB_PAGE_DIR}/index.html"
+                "${assets}/web/service_worker.js" "${PLANET_WEB_PAGE_DIR}"
         VERBATIM)
     planet_web_seeds(${target})
 endfunction()

@@ -233,7 +233,18 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
         ++opened;
     }
     EXPECT_EQ(opened, 2u) << reports;
-    EXPECT_GE(results["offlineRequests"]["servedFromKept"].get<int>(), 3);
+    // The page's own files came from its service worker, offline too: the server was asked for each only by
+    // the first load and by the worker's install.
+    EXPECT_EQ(results["serviceWorker"], "activated") << results["serviceWorker"].dump();
+    for (const char* file : {"/planetview.js", "/planetview.wasm", "/planetview.data"}) {
+        const std::string asked = std::string("GET ") + file + " 200";
+        size_t times = 0;
+        for (size_t at = server.Log().find(asked); at != std::string::npos;
+             at = server.Log().find(asked, at + 1)) {
+            ++times;
+        }
+        EXPECT_EQ(times, 2u) << file << "\n" << server.Log();
+    }
     // Nothing was asked of the server: the tiles came from the browser's storage.
     EXPECT_EQ(results["offlineRequests"]["tiles"].get<int>(), 0) << results["offlineRequests"].dump();
     const Rgb offline = Centre(results["screenshots"]["offline-globe"]);

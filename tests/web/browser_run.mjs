@@ -267,37 +267,21 @@ try {
   page.on('console', (m) => results.console.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => results.pageErrors.push(String(e)));
 
-  // The page's own files as the browser's cache would keep them, for the load without the network.
-  const kept = new Map();
+  // Offline, the page's own files come from its service worker and the tiles from nowhere.
   let offline = false;
-  results.offlineRequests = {servedFromKept: 0, tiles: 0, failed: 0, failedUrls: []};
+  results.offlineRequests = {tiles: 0, failed: 0, failedUrls: []};
   await page.setRequestInterception(true);
   const isTile = (url) => /^\/(earth|moon|mars)\//.test(new URL(url).pathname);
   page.on('request', (request) => {
     if (offline && isTile(request.url())) {
       results.offlineRequests.tiles++;
     }
-    const file = kept.get(request.url());
-    if (offline && file) {
-      results.offlineRequests.servedFromKept++;
-      request.respond(file);
-    } else {
-      request.continue();
-    }
+    request.continue();
   });
   page.on('requestfailed', (request) => {
     if (offline) {
       results.offlineRequests.failed++;
       results.offlineRequests.failedUrls.push(request.url());
-    }
-  });
-  page.on('response', async (response) => {
-    if (!offline && response.status() === 200 && !isTile(response.url())) {
-      try {
-        kept.set(response.url(), {status: 200, contentType: response.headers()['content-type'], body: await response.buffer()});
-      } catch (e) {
-        // A response without a body (a redirect) is not kept.
-      }
     }
   });
 
@@ -333,8 +317,22 @@ try {
   writeFileSync(results.storage.cacheCopy, Buffer.from(cache, 'base64'));
   results.logText = await page.evaluate(() => Module.downloadLog());
 
+  // The service worker that keeps the page's files, registered after the first frame.
+  results.serviceWorker = await waitFor('the service worker', async () => {
+    const state = await page.evaluate(() => navigator.serviceWorker.controller ? navigator.serviceWorker.controller.state : null);
+    return state === 'activated' ? state : undefined;
+  }, 30000, 200).catch((e) => String(e));
+  step('service worker', {state: results.serviceWorker});
   offline = true;
   await page.setOfflineMode(true);
+  // The page's offline mode is the page's alone: the worker's own requests go offline on its target.
+  const worker = await browser.waitForTarget((t) => t.type() === 'service_worker', {timeout: 10000}).catch(() => null);
+  if (worker) {
+    const session = await worker.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+  }
   // The running viewer hears of it from the browser's offline event.
   const noticed = Date.now();
   results.wentOffline = await waitFor('the viewer to notice it is offline', async () => {

@@ -1,0 +1,62 @@
+// Keeps the page's own files, so that a reload without the network still starts the viewer. Each is asked of
+// the network first (a new build takes over at once) and answered from the kept copy when the network fails.
+// Nothing else is its business: the tiles go through the viewer's own cache file.
+const CACHE = 'planetview-page';
+const FILES = ['index.html', 'planetview.js', 'planetview.wasm', 'planetview.data', 'planetview-seeds.js',
+               'planetview-seeds.data'];
+
+// The page file a request asks for, relative to the page's folder ('' is index.html); null for anything else.
+function pageFile(url) {
+  const scope = new URL(self.registration.scope);
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
+    return null;
+  }
+  const name = url.pathname.slice(scope.pathname.length) || 'index.html';
+  return FILES.includes(name) ? name : null;
+}
+
+async function keep(name, response) {
+  const cache = await caches.open(CACHE);
+  if (response.ok) {
+    await cache.put(name, response);
+  } else if (response.status === 404) {
+    await cache.delete(name);  // gone from the build (the seeds, when there are none any more)
+  }
+}
+
+// A first visit keeps every file the page has, so that the next load works offline.
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    await Promise.all(FILES.map(async (name) => {
+      try {
+        await keep(name, await fetch(name, {cache: 'no-store'}));
+      } catch (e) {
+        // Offline already: the files come on the next visit with the network.
+      }
+    }));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') {
+    return;
+  }
+  const name = pageFile(new URL(event.request.url));
+  if (name === null) {
+    return;
+  }
+  event.respondWith((async () => {
+    try {
+      const response = await fetch(event.request);
+      event.waitUntil(keep(name, response.clone()));
+      return response;
+    } catch (e) {
+      // The query (the page's command line) plays no part in which file it is.
+      const kept = await caches.match(new URL(name, self.registration.scope).href);
+      return kept || Response.error();
+    }
+  })());
+});
