@@ -1,13 +1,18 @@
 #include "platform/host/web_host.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "platform/device/input.h"
 #include "platform/device/location_service.h"
 #include "platform/gl/gl_api.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/input_field.h"
 #include "platform/xr/xr_runtime.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -109,11 +114,88 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     return EM_FALSE;
 }
 
-EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent* e, void* user) {
+    // The window's own focus only: the canvas and the text field taking it from each other stay in the page.
+    if (std::strcmp(e->nodeName, "#window") != 0) {
+        return EM_FALSE;
+    }
     WebHost::Event event;
     event.type = type == EMSCRIPTEN_EVENT_FOCUS ? WebHost::EventType::Focus : WebHost::EventType::Blur;
     HostOf(user).Queue(event);
     return EM_FALSE;
+}
+
+// A hidden text field that holds the browser's focus while one of the program's input fields has it, so that
+// a phone opens its on-screen keyboard. What it is given waits for the next frame: text as typed, and
+// erasures (which some on-screen keyboards send only as the field's own edits). Keys a hardware keyboard
+// sends reach the window's key handler first, which takes them, so nothing arrives twice.
+// clang-format off
+EM_JS(void, planet_text_field, (int on), {
+    let field = document.getElementById('planet-text-field');
+    if (!field) {
+        field = document.createElement('input');
+        field.id = 'planet-text-field';
+        field.type = 'text';
+        field.autocomplete = 'off';
+        field.autocapitalize = 'off';
+        field.spellcheck = false;
+        field.setAttribute('autocorrect', 'off');
+        field.setAttribute('aria-hidden', 'true');
+        // 16 px keeps phones from zooming into it.
+        field.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;border:0;' +
+                              'padding:0;font-size:16px;pointer-events:none;';
+        Module.planetTyped = "";
+        Module.planetErased = 0;
+        const take = () => {
+            Module.planetTyped += field.value;
+            field.value = "";
+        };
+        field.addEventListener('input', (e) => {
+            if (e.isComposing) {
+                return;  // a word being composed arrives whole at its end
+            }
+            if (e.inputType === 'deleteContentBackward') {
+                Module.planetErased++;
+                field.value = "";
+                return;
+            }
+            take();
+        });
+        field.addEventListener('compositionend', take);
+        document.body.appendChild(field);
+    }
+    if (on !== 0) {
+        field.focus({ preventScroll: true });
+    } else {
+        field.blur();
+    }
+});
+
+// Moves what the field was given into `buffer` (UTF-8, whole characters, at most size - 1 bytes; the rest
+// waits) and returns the erasures since the last call.
+EM_JS(int, planet_take_typed, (char* buffer, int size), {
+    let taken = "";
+    let rest = "";
+    for (const c of Module.planetTyped || "") {
+        if (rest === "" && lengthBytesUTF8(taken + c) < size) {
+            taken += c;
+        } else {
+            rest += c;
+        }
+    }
+    Module.planetTyped = rest;
+    stringToUTF8(taken, buffer, size);
+    const erased = Module.planetErased || 0;
+    Module.planetErased = 0;
+    return erased;
+});
+// clang-format on
+
+// Whether one of the program's input fields has the focus.
+bool TextFieldFocused() {
+    SceneObject* selected = EventSystem::Selected();
+    const InputField* field = selected != nullptr ? selected->GetComponent<InputField>() : nullptr;
+    return field != nullptr && field->IsFocused();
 }
 
 // Full screen straight away while the gesture that asked for it is recent; else on the next tap.
@@ -249,6 +331,7 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& error) {
     host->UpdateSizes();
     host->resized = false;
     host->pending.reserve(256);
+    host->typed.reserve(256);
     host->frameInput.reserve(256);
 
     void* self = host.get();
@@ -343,6 +426,16 @@ void WebHost::PumpEvents(Engine& engine) {
         }
     }
     pending.clear();
+    const bool typing = TextFieldFocused();
+    if (typing != textField) {
+        textField = typing;
+        planet_text_field(typing ? 1 : 0);
+    }
+    if (textField) {
+        std::array<char, 256> buffer{};
+        erasures += planet_take_typed(buffer.data(), static_cast<int>(buffer.size()));
+        typed.append(buffer.data());
+    }
 }
 
 void WebHost::FeedInput() {
@@ -386,6 +479,19 @@ void WebHost::FeedInput() {
         }
     }
     frameInput.clear();
+    // One erasure a frame, pressed on one frame and let go on the next, as a key is.
+    if (erasing) {
+        InputFeed::KeyUp(Key::Backspace);
+        erasing = false;
+    } else if (erasures > 0) {
+        InputFeed::KeyDown(Key::Backspace);
+        --erasures;
+        erasing = true;
+    }
+    if (!typed.empty()) {
+        InputFeed::Text(typed);
+        typed.clear();
+    }
 }
 
 }  // namespace platform

@@ -84,6 +84,11 @@ private:
     int pixelHeight = 1;
     bool resized = false;
     bool fullscreen = false;
+    // The hidden text field's focus, and what it was given for the next frames.
+    bool textField = false;
+    std::string typed;
+    int erasures = 0;
+    bool erasing = false;
     std::string description;
 };
 
