@@ -68,21 +68,6 @@ struct LocaleText::Rules {
     std::string collate;
 };
 
-std::string LocaleText::EnvironmentLocale(Category category) {
-    const char* names[] = {"LC_ALL", category == Category::Collate ? "LC_COLLATE" : "LC_CTYPE", "LANG"};
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return {};
-}
-
-LocaleText LocaleText::Current() {
-    return LocaleText(EnvironmentLocale(Category::Collate), EnvironmentLocale(Category::Ctype));
-}
-
 LocaleText::LocaleText(const std::string& collateLocale, const std::string& ctypeLocale)
     : rules(std::make_unique<Rules>()) {
     rules->ctype = ToLanguageTag(ctypeLocale);
