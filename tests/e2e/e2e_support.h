@@ -130,6 +130,8 @@ public:
     }
 
     std::string Log() const { return ReadText(logPath); }
+    // -1 once stopped.
+    pid_t Pid() const { return pid; }
 
 private:
     pid_t pid = -1;
@@ -156,6 +158,7 @@ public:
     const std::string& Url() const { return url; }
     // 0 when the server did not come up.
     int Port() const { return port; }
+    pid_t Pid() const { return program.Pid(); }
     std::string Log() const { return program.Log(); }
     bool WaitFor(const std::string& text) const { return program.WaitFor(text); }
     // Exit code after SIGTERM.

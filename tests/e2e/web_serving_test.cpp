@@ -5,13 +5,23 @@
 #include "support/temp_folder.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace planet {
 namespace {
@@ -19,6 +29,81 @@ namespace {
 namespace fs = std::filesystem;
 using e2e_testing::ReadText;
 using e2e_testing::TileServer;
+
+// A time with a fraction of a second, as a build leaves it: Tue, 05 Mar 2024 06:07:08.5 GMT.
+constexpr std::time_t MODIFIED = 1709618828;
+constexpr long MODIFIED_NS = 500000000;
+
+void SetModified(const fs::path& file, std::time_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// Everything that came back for `requests` on one connection until the server closed it, so bytes an
+// answer should not have are seen whatever its headers say.
+std::string Exchange(int port, const std::string& requests) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string got;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+        ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(requests.size())) {
+        pollfd wait{fd, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&wait, 1, 5000) == 1) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return got;
+}
+
+std::string Request(const std::string& method, const std::string& path, const std::string& headers,
+                    bool last = true) {
+    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+           (last ? "Connection: close\r\n" : "") + "\r\n";
+}
+
+// The first answer in what came back; its body is all that followed its headers.
+struct Answer {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    std::string Header(const std::string& name) const {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+Answer Parse(const std::string& got) {
+    Answer answer;
+    const size_t end = got.find("\r\n\r\n");
+    if (got.size() < 12 || end == std::string::npos) {
+        return answer;
+    }
+    answer.status = std::stoi(got.substr(9, 3));
+    size_t line = got.find("\r\n") + 2;
+    while (line < end) {
+        const size_t next = got.find("\r\n", line);
+        const std::string field = got.substr(line, next - line);
+        const size_t colon = field.find(':');
+        std::string name = field.substr(0, colon);
+        for (char& ch : name) {
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        answer.headers[name] = field.substr(field.find_first_not_of(' ', colon + 1));
+        line = next + 2;
+    }
+    answer.body = got.substr(end + 4);
+    return answer;
+}
 
 class WebServing : public ::testing::Test {
 protected:
@@ -136,6 +221,185 @@ TEST_F(WebServing, APageFolderThatIsNoFolderFailsToStart) {
                                 &out);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("no-such-page is not a folder"), std::string::npos) << out;
+}
+
+TEST_F(WebServing, PageFilesAreAnsweredByTheirValidators) {
+    SetModified(dir / "page" / "planetview.js", MODIFIED, MODIFIED_NS);
+    const std::unique_ptr<TileServer> server = Start(true);
+    const std::string body = ReadText(dir / "page" / "planetview.js");
+    const Answer first = Parse(Exchange(server->Port(), Request("GET", "/planetview.js", "")));
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, body);
+    const std::string tag = first.Header("etag");
+    ASSERT_GE(tag.size(), 7u) << tag;
+    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(tag.back(), '"');
+    // Whole seconds, the fraction dropped: a date rounded up would claim a time the file never had.
+    EXPECT_EQ(first.Header("last-modified"), "Tue, 05 Mar 2024 06:07:08 GMT");
+    EXPECT_EQ(first.Header("cache-control"), "no-cache");
+
+    const std::string untagged = tag.substr(1, tag.size() - 2);
+    struct Case {
+        const char* method;
+        std::string headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", "If-None-Match: " + tag + "\r\n", 304},
+        {"HEAD", "If-None-Match: " + tag + "\r\n", 304},
+        {"GET", "If-None-Match: W/" + tag + "\r\n", 304},  // compared weakly
+        {"GET", "If-None-Match: \"old\", W/\"older\",  " + tag + "\r\n", 304},
+        {"GET", "If-None-Match: \"old\"\r\n", 200},
+        {"GET", "If-None-Match: *\r\n", 304},
+        {"GET", "If-None-Match: " + untagged + "\r\n", 200},  // not a tag without its quotes
+        {"GET", "If-None-Match: \"" + untagged + "-1\"\r\n", 200},
+        {"GET", "If-Modified-Since: Tue, 05 Mar 2024 06:07:08 GMT\r\n", 304},
+        {"HEAD", "If-Modified-Since: Tue, 05 Mar 2024 06:07:08 GMT\r\n", 304},
+        {"GET", "If-Modified-Since: Tue, 05 Mar 2024 06:07:07 GMT\r\n", 200},
+        {"GET", "If-Modified-Since: Wed, 06 Mar 2024 00:00:00 GMT\r\n", 304},
+        // The two older forms of the same date.
+        {"GET", "If-Modified-Since: Tuesday, 05-Mar-24 06:07:08 GMT\r\n", 304},
+        {"GET", "If-Modified-Since: Tue Mar  5 06:07:08 2024\r\n", 304},
+        {"GET", "If-Modified-Since: yesterday\r\n", 200},
+        {"GET", "If-Modified-Since: Tue, 05 Mar 2024 06:07:08 GMT and more\r\n", 200},
+        {"GET", "If-Modified-Since: Tue, 05 Mar 2024 25:07:08 GMT\r\n", 200},
+        // The tag decides alone where there is one.
+        {"GET", "If-None-Match: \"old\"\r\nIf-Modified-Since: Wed, 06 Mar 2024 00:00:00 GMT\r\n", 200},
+        {"GET", "If-None-Match: " + tag + "\r\nIf-Modified-Since: Tue, 05 Mar 2024 06:07:07 GMT\r\n", 304},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = Parse(Exchange(server->Port(), Request(c.method, "/planetview.js", c.headers)));
+        const std::string what = std::string(c.method) + " with " + c.headers;
+        EXPECT_EQ(answer.status, c.status) << what;
+        EXPECT_EQ(answer.Header("etag"), tag) << what;
+        EXPECT_EQ(answer.Header("cache-control"), "no-cache") << what;
+        const bool full = c.status == 200 && std::string_view(c.method) == "GET";
+        EXPECT_EQ(answer.body, full ? body : std::string()) << what;
+        if (c.status == 304) {
+            // A kept copy's type stays as it was; a length, if any, is the file's.
+            EXPECT_EQ(answer.Header("content-type"), "") << what;
+            const std::string length = answer.Header("content-length");
+            EXPECT_TRUE(length.empty() || length == std::to_string(body.size())) << what << length;
+        }
+    }
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+// What the server still holds open that is `file`.
+int OpenCopies(pid_t pid, const fs::path& file) {
+    int copies = 0;
+    std::error_code error;
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        copies += fs::read_symlink(fd.path(), error) == file ? 1 : 0;
+    }
+    return copies;
+}
+
+TEST_F(WebServing, ANotModifiedAnswerEndsAtItsHeadersAndClosesTheFile) {
+    const std::unique_ptr<TileServer> server = Start(true);
+    const fs::path file = fs::canonical(dir / "page" / "planetview.wasm");
+    const std::string tag =
+        Parse(Exchange(server->Port(), Request("HEAD", "/planetview.wasm", ""))).Header("etag");
+    ASSERT_FALSE(tag.empty());
+    // Two answers on one connection: the second begins right where the 304's headers end.
+    std::string requests;
+    for (int i = 0; i < 20; ++i) {
+        requests += Request("GET", "/planetview.wasm", "If-None-Match: " + tag + "\r\n", false);
+    }
+    requests += Request("GET", "/planetview.js", "");
+    const std::string got = Exchange(server->Port(), requests);
+    const Answer answer = Parse(got);
+    EXPECT_EQ(answer.status, 304);
+    size_t at = 0;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(got.compare(at, 25, "HTTP/1.1 304 Not Modified"), 0) << i << "\n" << got.substr(at, 200);
+        at = got.find("\r\n\r\n", at) + 4;
+    }
+    const Answer last = Parse(got.substr(at));
+    EXPECT_EQ(last.status, 200);
+    EXPECT_EQ(last.body, ReadText(dir / "page" / "planetview.js"));
+    // The connection is closed and its answers done: none of them keeps the file open.
+    int copies = -1;
+    for (int i = 0; i < 100 && copies != 0; ++i) {
+        copies = OpenCopies(server->Pid(), file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(copies, 0);
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+TEST_F(WebServing, AChangedFileGetsANewTag) {
+    const fs::path file = dir / "page" / "planetview.data";
+    struct Case {
+        const char* change;
+        void (*apply)(const fs::path& file);
+    };
+    // Each keeps what the others change: a tag that misses one of them is caught by that case.
+    const Case cases[] = {
+        {"touched within the same second",
+         [](const fs::path& f) { SetModified(f, MODIFIED, MODIFIED_NS + 1000000); }},
+        {"rewritten to another size",
+         [](const fs::path& f) {
+             std::ofstream(f, std::ios::binary | std::ios::app) << "+";
+             SetModified(f, MODIFIED, MODIFIED_NS);
+         }},
+        {"replaced by a file of the same size and time",
+         [](const fs::path& f) {
+             const fs::path other = f.string() + ".new";
+             std::ofstream(other, std::ios::binary) << ReadText(f);
+             SetModified(other, MODIFIED, MODIFIED_NS);
+             fs::rename(other, f);
+         }},
+    };
+    SetModified(file, MODIFIED, MODIFIED_NS);
+    const std::unique_ptr<TileServer> server = Start(true);
+    std::string tag = Parse(Exchange(server->Port(), Request("GET", "/planetview.data", ""))).Header("etag");
+    for (const Case& c : cases) {
+        c.apply(file);
+        const Answer changed = Parse(
+            Exchange(server->Port(), Request("GET", "/planetview.data", "If-None-Match: " + tag + "\r\n")));
+        EXPECT_EQ(changed.status, 200) << c.change;
+        EXPECT_EQ(changed.body, ReadText(file)) << c.change;
+        EXPECT_NE(changed.Header("etag"), tag) << c.change;
+        EXPECT_FALSE(changed.Header("etag").empty()) << c.change;
+        tag = changed.Header("etag");
+        EXPECT_EQ(Parse(Exchange(server->Port(),
+                                 Request("GET", "/planetview.data", "If-None-Match: " + tag + "\r\n")))
+                      .status,
+                  304)
+            << c.change;
+    }
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+TEST_F(WebServing, TileAnswersCarryNoValidators) {
+    fs::create_directories(dir / "tree" / "earth" / "rgb");
+    Write("tree/earth/rgb/side0_lod8_x0_y0.raw.jpg", "tile bytes");
+    const std::unique_ptr<TileServer> server = Start(true);
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/earth/Earth.cache", 200},
+        {"/earth/rgb/side0_lod8_x0_y0.raw.jpg", 200},
+        {"/earth/rgb/side0_lod8_x1_y0.raw.jpg", 404},
+        {"/missing.js", 404},
+    };
+    for (const Case& c : cases) {
+        // Conditions play no part in them either.
+        for (const char* headers :
+             {"", "If-None-Match: *\r\nIf-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n"}) {
+            const Answer answer = Parse(Exchange(server->Port(), Request("GET", c.path, headers)));
+            EXPECT_EQ(answer.status, c.status) << c.path << " " << headers;
+            EXPECT_FALSE(answer.body.empty()) << c.path << " " << headers;
+            for (const char* name : {"etag", "last-modified", "cache-control"}) {
+                EXPECT_EQ(answer.Header(name), "") << c.path << " " << name;
+            }
+        }
+    }
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ RootFolder::~RootFolder() {
     }
 }
 
-RootFolder::Open RootFolder::OpenFile(const std::string& relative, int& fd, uint64_t& size) const {
+RootFolder::Open RootFolder::OpenFile(const std::string& relative, int& fd, FileInfo& info) const {
     fd = OpenBeneath(rootFd, relative.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -66,13 +66,15 @@ RootFolder::Open RootFolder::OpenFile(const std::string& relative, int& fd, uint
         }
         return IsEscape(errno) ? Open::Outside : Open::Failed;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         fd = -1;
         return Open::NotAFile;
     }
-    size = static_cast<uint64_t>(info.st_size);
+    info.size = static_cast<uint64_t>(status.st_size);
+    info.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    info.inode = static_cast<uint64_t>(status.st_ino);
     return Open::Ok;
 }
 

@@ -13,15 +13,22 @@ class RootFolder {
 public:
     enum class Open { Ok, Missing, Outside, NotAFile, Failed };
 
+    // What an opened file is, as of its opening.
+    struct FileInfo {
+        uint64_t size = 0;
+        int64_t modifiedNs = 0;  // since the epoch
+        uint64_t inode = 0;
+    };
+
     // Throws std::runtime_error when `path` is not a folder.
     explicit RootFolder(const std::string& path);
     ~RootFolder();
     RootFolder(const RootFolder&) = delete;
     RootFolder& operator=(const RootFolder&) = delete;
 
-    // Opens a regular file for reading, never blocking (a FIFO is not a file). On Ok, `fd` and `size` are
+    // Opens a regular file for reading, never blocking (a FIFO is not a file). On Ok, `fd` and `info` are
     // set and the caller owns `fd`.
-    Open OpenFile(const std::string& relative, int& fd, uint64_t& size) const;
+    Open OpenFile(const std::string& relative, int& fd, FileInfo& info) const;
 
     // Whether the folder holding `relative` leads outside (a missing folder does not).
     bool FolderLeaves(const std::string& relative) const;

@@ -4,6 +4,7 @@
 #include "data/tile_levels.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake_state.h"
+#include "planet-tiles/file_validators.h"
 #include "planet-tiles/request_log.h"
 #include "planet-tiles/worker_pool.h"
 
@@ -22,7 +23,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -281,15 +284,28 @@ struct TileServer::Callbacks {
             }
             return MHD_YES;
         }
+        std::optional<FileValidators> validators;
+        if (route.page && route.fd >= 0) {
+            validators.emplace(route.file, std::time(nullptr));
+            if (validators->NotModified(
+                    MHD_lookup_connection_value(mc, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH),
+                    MHD_lookup_connection_value(mc, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_MODIFIED_SINCE))) {
+                route.status = MHD_HTTP_NOT_MODIFIED;
+            }
+        }
         MHD_Response* response = nullptr;
         if (route.fd >= 0) {
-            // From the file descriptor, so the library sends it with sendfile.
-            response = MHD_create_response_from_fd(static_cast<size_t>(route.size), route.fd);
-            // Corked until the answer is complete, so the headers leave with the file's bytes instead of
-            // in a packet of their own.
-            int on = 1;
-            c->corked = ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
-            c->bytes = route.size;
+            // From the file descriptor, so the library sends it with sendfile. A 304 keeps the file's
+            // response too: the library sends its headers only, with the length a 200 would have, and
+            // closes the file with the response as always.
+            response = MHD_create_response_from_fd(static_cast<size_t>(route.file.size), route.fd);
+            if (route.status == MHD_HTTP_OK) {
+                // Corked until the answer is complete, so the headers leave with the file's bytes instead
+                // of in a packet of their own.
+                int on = 1;
+                c->corked = ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
+                c->bytes = route.file.size;
+            }
         } else {
             response = MHD_create_response_from_buffer(std::strlen(route.text), const_cast<char*>(route.text),
                                                        MHD_RESPMEM_PERSISTENT);
@@ -302,7 +318,15 @@ struct TileServer::Callbacks {
             }
             return MHD_NO;
         }
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, route.contentType);
+        if (route.status != MHD_HTTP_NOT_MODIFIED) {
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, route.contentType);
+        }
+        if (validators) {
+            // Kept but asked about every time: a rebuilt page is taken at once, an unchanged one costs a 304.
+            MHD_add_response_header(response, MHD_HTTP_HEADER_ETAG, validators->EntityTag());
+            MHD_add_response_header(response, MHD_HTTP_HEADER_LAST_MODIFIED, validators->LastModified());
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-cache");
+        }
         c->status = route.status;
         const MHD_Result queued = MHD_queue_response(mc, static_cast<unsigned>(route.status), response);
         MHD_destroy_response(response);
@@ -432,7 +456,7 @@ void TileServer::Stop() {
 TileServer::Route TileServer::ServeFile(const RootFolder& folder, const std::string& path,
                                         const char* contentType) const {
     Route route;
-    switch (folder.OpenFile(path, route.fd, route.size)) {
+    switch (folder.OpenFile(path, route.fd, route.file)) {
         case RootFolder::Open::Ok:
             route.status = 200;
             route.contentType = contentType;
@@ -458,7 +482,9 @@ TileServer::Route TileServer::ServeWebFile(std::string_view path) const {
     if (file.back() == '/') {
         file += "index.html";
     }
-    return ServeFile(*webFolder, file, WebContentType(file));
+    Route route = ServeFile(*webFolder, file, WebContentType(file));
+    route.page = true;
+    return route;
 }
 
 TileServer::Route TileServer::Resolve(const char* path) const {

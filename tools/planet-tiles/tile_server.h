@@ -42,6 +42,8 @@ struct ServeOptions {
 // ignored. A missing tile is generated from the sources and kept; names that are not part of the tree get
 // 404 and paths that try to leave the root 403. One log line per request on stdout. With a web folder,
 // every other path is a file of that folder, under the same rules, so a page and its tiles share an origin.
+// The page's files carry validators and must be revalidated before a kept copy is used, so a browser keeps
+// them without downloading them again and still sees a rebuilt page at once; tiles carry none.
 //
 // A few I/O threads each wait on many connections at once and send files straight from the page cache;
 // tiles are made on worker threads while their connection waits aside. No client can hold more than its
@@ -88,7 +90,9 @@ private:
         const char* text = "not found\n";
         const char* contentType = "image/jpeg";
         int fd = -1;
-        uint64_t size = 0;
+        RootFolder::FileInfo file;
+        // A file of the page: sent with validators, and not at all when the client's copy is current.
+        bool page = false;
         bool make = false;
         TreePath tile;
     };
