@@ -1,5 +1,7 @@
 // Keeps the page's own files, so that a reload without the network still starts the viewer. Each is asked of
 // the network first (a new build takes over at once) and answered from the kept copy when the network fails.
+// The server gives them validators and asks that they be revalidated, so the browser's HTTP cache holds what
+// the page loaded and a file that did not change costs a 304, not its bytes again.
 // Nothing else is its business: the tiles go through the viewer's own cache file.
 const CACHE = 'planetview-page';
 const FILES = ['index.html', 'planetview.js', 'planetview.wasm', 'planetview.data', 'planetview-seeds.js',
@@ -18,18 +20,25 @@ function pageFile(url) {
 async function keep(name, response) {
   const cache = await caches.open(CACHE);
   if (response.ok) {
+    // The same tag is the same file: tens of MB are not written again on every visit.
+    const tag = response.headers.get('ETag');
+    const kept = tag ? await cache.match(name) : undefined;
+    if (kept && kept.headers.get('ETag') === tag) {
+      return;
+    }
     await cache.put(name, response);
   } else if (response.status === 404) {
     await cache.delete(name);  // gone from the build (the seeds, when there are none any more)
   }
 }
 
-// A first visit keeps every file the page has, so that the next load works offline.
+// A first visit keeps every file the page has, so that the next load works offline. The page has just
+// loaded them: revalidated, they come from the HTTP cache, and only a file changed since is downloaded.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     await Promise.all(FILES.map(async (name) => {
       try {
-        await keep(name, await fetch(name, {cache: 'no-store'}));
+        await keep(name, await fetch(name, {cache: 'no-cache'}));
       } catch (e) {
         // Offline already: the files come on the next visit with the network.
       }

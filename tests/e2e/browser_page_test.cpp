@@ -234,16 +234,21 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     }
     EXPECT_EQ(opened, 2u) << reports;
     // The page's own files came from its service worker, offline too: the server was asked for each only by
-    // the first load and by the worker's install.
+    // the first load and by the worker's install, and sent each once: the worker's copy is the one the page
+    // loaded, revalidated.
     EXPECT_EQ(results["serviceWorker"], "activated") << results["serviceWorker"].dump();
-    for (const char* file : {"/planetview.js", "/planetview.wasm", "/planetview.data"}) {
-        const std::string asked = std::string("GET ") + file + " 200";
-        size_t times = 0;
-        for (size_t at = server.Log().find(asked); at != std::string::npos;
-             at = server.Log().find(asked, at + 1)) {
-            ++times;
+    const std::string log = server.Log();
+    fs::copy_file(dir / "serve.log", shots / "serve.log", fs::copy_options::overwrite_existing);
+    const auto times = [&log](const std::string& asked) {
+        size_t n = 0;
+        for (size_t at = log.find(asked); at != std::string::npos; at = log.find(asked, at + 1)) {
+            ++n;
         }
-        EXPECT_EQ(times, 2u) << file << "\n" << server.Log();
+        return n;
+    };
+    for (const char* file : {"/planetview.js", "/planetview.wasm", "/planetview.data"}) {
+        EXPECT_EQ(times(std::string("GET ") + file + " 200"), 1u) << file << "\n" << log;
+        EXPECT_EQ(times(std::string("GET ") + file + " 304"), 1u) << file << "\n" << log;
     }
     // Nothing was asked of the server: the tiles came from the browser's storage.
     EXPECT_EQ(results["offlineRequests"]["tiles"].get<int>(), 0) << results["offlineRequests"].dump();
