@@ -17,23 +17,13 @@ uniform sampler2D _MainTex;
 uniform vec4 _Color;
 uniform sampler2D _NoiseMap;
 uniform float _NoisePower;
-uniform sampler2D _LightingLut;
-uniform sampler2D _RimLut;
-uniform vec4 _Light1Direction;
-uniform vec4 _Light1Position;
-uniform vec4 _Light1Color;
-uniform vec4 _Light2Direction;
-uniform vec4 _Light2Position;
-uniform vec4 _Light2Color;
 uniform float _FadeRadius;
 uniform float _FadeScale;
 
 uniform vec3 u_CameraPosition;
-uniform vec3 u_LightDirection;
-uniform vec4 u_LightColor;
 
 in vec3 v_WorldPosition;
-in vec3 v_Normal;
+in vec3 v_Tint;
 in vec2 v_UV;
 in vec2 v_UV2;
 
@@ -44,37 +34,17 @@ out vec4 o_Color;
 const float NOISE_TILING = 1.0;
 const float NOISE_CONTRAST = 0.6;
 
-vec3 Ramp(vec3 n, vec3 towardsLight, vec3 lightColor) {
-    float ndl = dot(n, normalize(towardsLight));
-    return texture(_LightingLut, vec2(0.5, clamp(0.5 + 0.5 * ndl, 0.0, 1.0))).rgb * lightColor;
-}
-
 void main() {
-    vec3 n = normalize(v_Normal);
-    vec3 v = normalize(u_CameraPosition - v_WorldPosition);
-
     vec4 c = texture(_MainTex, v_UV);
     float coverage = c.a * max(c.r, max(c.g, c.b));
     float grain = texture(_NoiseMap, v_UV2 * NOISE_TILING).g - 0.5;
     coverage = clamp(coverage * (1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0)), 0.0, 1.0);
-
-    vec3 light = vec3(0.0);
-#if defined(LIGHT_1) || defined(LIGHT_2)
-    light += Ramp(n, _Light1Position.xyz - v_WorldPosition, _Light1Color.rgb);
-#endif
-#if defined(LIGHT_2)
-    light += Ramp(n, _Light2Position.xyz - v_WorldPosition, _Light2Color.rgb);
-#endif
-#if !defined(LIGHT_1) && !defined(LIGHT_2)
-    light = Ramp(n, u_LightDirection, u_LightColor.rgb);
-#endif
-
-    vec3 rim = texture(_RimLut, vec2(0.5, clamp(dot(n, v), 0.0, 1.0))).rgb;
     float alpha = coverage * _Color.a;
+    // Clear sky would change no pixel by as much as half a level: nothing to blend.
 #ifdef TRELM_A
     float d = distance(u_CameraPosition, v_WorldPosition);
     // A zero scale (inner and outer radius equal) is a hard edge.
     alpha *= _FadeScale > 0.0 ? clamp((d - _FadeRadius) * _FadeScale, 0.0, 1.0) : step(_FadeRadius, d);
 #endif
-    o_Color = vec4(_Color.rgb * light * rim, alpha);
+    o_Color = vec4(_Color.rgb * v_Tint, alpha);
 }

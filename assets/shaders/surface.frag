@@ -26,7 +26,7 @@ uniform float _Divide;
 uniform float _Sharpness;
 
 #ifdef ATMOSPHERE_HAZE
-#include "atmosphere_haze.glsl"
+in vec4 v_Haze;
 #endif
 
 uniform vec3 u_CameraPosition;
@@ -89,8 +89,7 @@ void main() {
 
 #ifdef ATMOSPHERE_HAZE
     // What the additive pass would add over the written surface: both clamped as the framebuffer does.
-    vec4 haze = AtmosphereHaze(n, v, l, u_LightColor.rgb);
-    color = clamp(color, 0.0, 1.0) + clamp(haze.rgb, 0.0, 1.0) * haze.a;
+    color = clamp(color, 0.0, 1.0) + clamp(v_Haze.rgb, 0.0, 1.0) * v_Haze.a;
 #endif
 
     o_Color = vec4(color, 1.0);
