@@ -1,7 +1,7 @@
 // Clouds: coverage from _MainTex, lit by up to two lights through the lighting ramp, tinted towards the limb.
 //   _MainTex                 coverage: alpha times grey (JPEG layers have no alpha, so grey alone counts)
 //   _Color                   colour and opacity
-//   _NoiseMap, _NoisePower   grain on the coverage of magnified ancestor textures
+//   _NoiseMap, _NoisePower   grain on the coverage of magnified ancestor textures (with DETAIL_GRAIN)
 //   _LightN*, LIGHT_n        the lights the cloud layer writes; position (w = 1) gives the direction from
 //                            each fragment; without LIGHT_1 or LIGHT_2 the scene's main light is used
 //   _LightingLut             colour by n·l, read at 0.5 + 0.5·n·l (night, sunset tint, day)
@@ -37,8 +37,10 @@ const float NOISE_CONTRAST = 0.6;
 void main() {
     vec4 c = texture(_MainTex, v_UV);
     float coverage = c.a * max(c.r, max(c.g, c.b));
+#ifdef DETAIL_GRAIN
     float grain = texture(_NoiseMap, v_UV2 * NOISE_TILING).g - 0.5;
     coverage = clamp(coverage * (1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0)), 0.0, 1.0);
+#endif
     float alpha = coverage * _Color.a;
     // Clear sky would change no pixel by as much as half a level: nothing to blend.
 #ifdef TRELM_A

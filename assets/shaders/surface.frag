@@ -1,7 +1,8 @@
 // Lighting of the planet surface by the scene's main light (the Sun).
 //   _MainTex × _Color        colour; the lit side brings a 150/255 multiplier back to the texture's colour
 //   _BumpMap, _BumpScale     tangent-space normals (_NORMALMAP); green points along increasing v
-//   _NoiseMap, _NoisePower   tiling grain over the sector (uv2), so a magnified ancestor texture is not a blur
+//   _NoiseMap, _NoisePower   tiling grain over the sector (uv2), so a magnified ancestor texture is not a blur;
+//                            read only with DETAIL_GRAIN (a power above 0)
 //   _SpecMap                 gloss mask in alpha alone (_SPECGLOSSMAP): decoded layers carry 1 - red there
 //                            over black water, the default water texture white; the colour channels disagree
 //   _SpecColor, _Shininess   Blinn-Phong highlight; _Shininess × 128 is the exponent
@@ -52,8 +53,10 @@ void main() {
     vec3 v = normalize(u_CameraPosition - v_WorldPosition);
 
     vec3 albedo = texture(_MainTex, v_UV).rgb * _Color.rgb;
+#ifdef DETAIL_GRAIN
     float grain = texture(_NoiseMap, v_UV2 * NOISE_TILING).r - 0.5;
     albedo *= 1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0);
+#endif
 
     vec3 shading = n;
 #ifdef _NORMALMAP

@@ -40,6 +40,9 @@ constexpr float NOISE_POWER_PER_LEVEL = 0.25f;
 constexpr const char* KW_NORMALMAP = "_NORMALMAP";
 constexpr const char* KW_SPECGLOSSMAP = "_SPECGLOSSMAP";
 constexpr const char* KW_EMISSION = "_EMISSION";
+// The grain is read only where it shows: a sector drawn with its own set has none, and skipping its texture
+// read is a good share of the pixel's cost on a software renderer.
+constexpr const char* KW_DETAIL_GRAIN = "DETAIL_GRAIN";
 
 // Property ids of the surface and cloud shaders, interned once.
 struct SurfaceIds {
@@ -140,6 +143,7 @@ void SetNoise(platform::Material& material, const TexturePtr& noise, float power
         material.SetTexture(ids.NoiseMap, noise);
         material.SetFloat(ids.NoisePower, power);
     }
+    SetKeyword(material, KW_DETAIL_GRAIN, power > 0.0f);
 }
 
 platform::MeshFilter* FilterOf(const platform::Handle<platform::SceneObject>& object) {

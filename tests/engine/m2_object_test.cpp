@@ -195,6 +195,8 @@ TEST_F(M2ObjectTest, NoisePowerRisesByAQuarterPerLevelOfMagnification) {
         for (const platform::Material* m : {obj->material.get(), obj->cmaterial.get()}) {
             EXPECT_FLOAT_EQ(m->GetFloat("_NoisePower"), expected[up]);
             EXPECT_EQ(Slot(*m, "_NoiseMap"), "noise");
+            // The shaders read the grain only under the keyword: on exactly where it shows.
+            EXPECT_EQ(m->IsKeywordEnabled("DETAIL_GRAIN"), expected[up] > 0.0f);
         }
         M2ObjectCache::FreeSectorObject(obj);
         M2ObjectCache::Reset();
