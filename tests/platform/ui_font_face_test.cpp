@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,22 @@ using platform::FontFace;
 using test_support::TempFolder;
 
 namespace {
+
+// A face kept by a static made before the first font, as a renderer kept for a whole run is: at exit it is
+// done after the library's own static is gone. In a fresh process, so that this test makes the first font.
+TEST(FontFaceDeathTest, AFaceKeptByAnEarlierStaticIsDoneSafelyAtExit) {
+    if (!std::filesystem::exists(FontFace::DEFAULT_FONT)) {
+        GTEST_SKIP() << "no font " << FontFace::DEFAULT_FONT;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<FontFace> kept;
+            kept = std::make_unique<FontFace>(FontFace::DEFAULT_FONT);
+            std::exit(kept->SetPixelSize(16) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // The 3D text's atlas and the UI's font opened on one file: it is read once, and each keeps its own size
 // although they share it.

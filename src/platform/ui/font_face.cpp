@@ -17,33 +17,29 @@ float FromFixed(FT_Pos value) {
     return static_cast<float>(value) / 64.0f;
 }
 
-// The one FreeType library of the process, made on first use; it outlives every face, which are made after
-// it.
-FT_Library Library() {
-    struct Holder {
-        FT_Library library = nullptr;
-        Holder() {
-            if (FT_Init_FreeType(&library) != 0) {
-                library = nullptr;
-            }
+using LibraryPtr = std::shared_ptr<FT_LibraryRec_>;
+
+// The one FreeType library of the process, made on first use. Each face keeps it too: a face held by a
+// static made before the first font (a renderer kept for a whole run) is done after this static is gone.
+LibraryPtr Library() {
+    static const LibraryPtr library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0) {
+            return LibraryPtr();
         }
-        ~Holder() {
-            if (library != nullptr) {
-                FT_Done_FreeType(library);
-            }
-        }
-    };
-    static Holder holder;
-    if (holder.library == nullptr) {
+        return LibraryPtr(made, [](FT_Library done) { FT_Done_FreeType(done); });
+    }();
+    if (!library) {
         throw std::runtime_error("FreeType does not initialise");
     }
-    return holder.library;
+    return library;
 }
 
 }  // namespace
 
 // Each face has its own size, over the file's shared bytes, which FreeType reads for as long as it lives.
 struct FontFace::Impl {
+    LibraryPtr library;
     std::shared_ptr<const std::vector<uint8_t>> file;
     FT_Face face = nullptr;
 
@@ -55,10 +51,10 @@ struct FontFace::Impl {
 };
 
 FontFace::FontFace(const std::string& path) : impl(std::make_unique<Impl>()) {
-    FT_Library library = Library();
+    impl->library = Library();
     impl->file = FontFile::Read(path);
-    if (FT_New_Memory_Face(library, impl->file->data(), static_cast<FT_Long>(impl->file->size()), 0,
-                           &impl->face) != 0) {
+    if (FT_New_Memory_Face(impl->library.get(), impl->file->data(), static_cast<FT_Long>(impl->file->size()),
+                           0, &impl->face) != 0) {
         impl->face = nullptr;
         throw std::runtime_error("cannot load the font " + path);
     }
