@@ -3,9 +3,10 @@
 //   _Color                   colour and opacity
 //   _NoiseMap, _NoisePower   grain on the coverage of magnified ancestor textures (with DETAIL_GRAIN)
 //   _LightN*, LIGHT_n        the lights the cloud layer writes; position (w = 1) gives the direction from
-//                            each fragment; without LIGHT_1 or LIGHT_2 the scene's main light is used
+//                            each vertex; without LIGHT_1 or LIGHT_2 the scene's main light is used
 //   _LightingLut             colour by n·l, read at 0.5 + 0.5·n·l (night, sunset tint, day)
 //   _RimLut                  colour by n·v, read at n·v (limb at 0)
+//                            (the lights and both tables are read at the vertices: clouds.vert)
 //   TRELM_A                  fade out near the camera: opacity rises from _FadeRadius over 1/_FadeScale
 #pragma blend alpha
 #pragma zwrite off
