@@ -33,8 +33,6 @@ constexpr float PLANET_GRAY = 0.5882353f;
 constexpr platform::Color SPEC_COLOR{0.54901963f, 0.5176471f, 0.25882354f, 1.0f};
 constexpr float GLOSSINESS = 0.444f;
 constexpr float SHININESS = 0.4f;
-constexpr float DIVIDE = 0.0f;
-constexpr float SHARPNESS = 3.0f;
 constexpr float NOISE_POWER_PER_LEVEL = 0.25f;
 
 constexpr const char* KW_NORMALMAP = "_NORMALMAP";
@@ -127,14 +125,13 @@ void SetKeyword(platform::Material& material, const char* keyword, bool on) {
     }
 }
 
-// An optional map with its keyword: the texture where the material has the slot, the keyword by presence.
-void SetOptionalMap(platform::Material& material, platform::PropertyId id, const char* keyword,
-                    const TexturePtr* texture) {
+// An optional map where the material has the slot; its keyword follows presence and light together.
+bool SetOptionalMap(platform::Material& material, platform::PropertyId id, const TexturePtr* texture) {
     const bool present = Present(texture);
     if (material.HasProperty(id)) {
         material.SetTexture(id, present ? *texture : nullptr);
     }
-    SetKeyword(material, keyword, present);
+    return present;
 }
 
 void SetNoise(platform::Material& material, const TexturePtr& noise, float power) {
@@ -335,19 +332,12 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     surface.SetTexture(ids.MainTex, Or(chosen[SectorLayer::Rgb]));
     clouds.SetTexture(ids.MainTex, Or(chosen[SectorLayer::Clouds]));
 
-    if (Present(chosen[SectorLayer::Normal])) {
-        if (surface.HasProperty(ids.BumpMap)) {
-            surface.SetTexture(ids.BumpMap, *chosen[SectorLayer::Normal]);
-        }
-        if (surface.HasProperty(ids.BumpScale)) {
-            surface.SetFloat(ids.BumpScale, useTextures != nullptr ? useTextures->normalStrength : 1.0f);
-        }
-        surface.EnableKeyword(KW_NORMALMAP);
-    } else {
-        if (surface.HasProperty(ids.BumpMap)) {
-            surface.SetTexture(ids.BumpMap, nullptr);
-        }
-        surface.DisableKeyword(KW_NORMALMAP);
+    hasNormalMap = Present(chosen[SectorLayer::Normal]);
+    if (surface.HasProperty(ids.BumpMap)) {
+        surface.SetTexture(ids.BumpMap, hasNormalMap ? *chosen[SectorLayer::Normal] : nullptr);
+    }
+    if (hasNormalMap && surface.HasProperty(ids.BumpScale)) {
+        surface.SetFloat(ids.BumpScale, useTextures != nullptr ? useTextures->normalStrength : 1.0f);
     }
 
     // Noise hides the blur of a magnified ancestor's set: none with the sector's own textures.
@@ -358,16 +348,20 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     SetNoise(surface, noise, noisePower);
     SetNoise(clouds, noise, noisePower);
 
-    SetOptionalMap(surface, ids.SpecMap, KW_SPECGLOSSMAP, chosen[SectorLayer::Spec]);
-    SetOptionalMap(surface, ids.Illum, KW_EMISSION, chosen[SectorLayer::Night]);
+    // Uniform land has no gloss (alpha 0): its highlight term is 0 everywhere, so the map need not be read.
+    static_assert(SectorFileItem::C_SPC_LAND.a == 0.0f);
+    const bool glossless = source != nullptr && chosen[SectorLayer::Spec] == &source->defTexture_spcLand;
+    hasSpecMap = SetOptionalMap(surface, ids.SpecMap, chosen[SectorLayer::Spec]) && !glossless;
+    hasNightMap = SetOptionalMap(surface, ids.Illum, chosen[SectorLayer::Night]);
+    ApplyLightingKeywords();
 
     const bool knownPlanet = source != nullptr && PlanetTable::Find(source->sourceID) != nullptr;
     const float gray = knownPlanet ? PLANET_GRAY : 1.0f;
     surface.SetColor(ids.Color, platform::Color(gray, gray, gray, 1.0f));
     surface.SetColor(ids.SpecColor, SPEC_COLOR);
     surface.SetFloat(ids.Shininess, SHININESS);
-    surface.SetFloat(ids.Divide, DIVIDE);
-    surface.SetFloat(ids.Sharpness, SHARPNESS);
+    surface.SetFloat(ids.Divide, TERMINATOR_DIVIDE);
+    surface.SetFloat(ids.Sharpness, TERMINATOR_SHARPNESS);
 
     if (gameObjectCld) {
         gameObjectCld->SetActive(textureSource == nullptr || !textureSource->ignoreClouds);
@@ -375,6 +369,23 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     if (CloudsphereVariant* cloudLayer = cloudsphere.Get()) {
         cloudLayer->UpdateMaterials_OneMaterial(clouds);
     }
+}
+
+void M2Object::SetDaylight(Daylight value) {
+    if (value != daylight) {
+        daylight = value;
+        ApplyLightingKeywords();
+    }
+}
+
+void M2Object::ApplyLightingKeywords() {
+    if (material == nullptr) {
+        return;
+    }
+    platform::Material& surface = *material;
+    SetKeyword(surface, KW_NORMALMAP, hasNormalMap && daylight != Daylight::Night);
+    SetKeyword(surface, KW_SPECGLOSSMAP, hasSpecMap && daylight != Daylight::Night);
+    SetKeyword(surface, KW_EMISSION, hasNightMap && daylight != Daylight::Day);
 }
 
 void M2Object::ReleaseTextures() {

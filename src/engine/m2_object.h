@@ -2,6 +2,7 @@
 
 #include "data/sector_key.h"
 #include "engine/m2_sector_sources.h"
+#include "engine/sector_daylight.h"
 #include "platform/core/handle.h"
 
 #include <glm/vec3.hpp>
@@ -82,6 +83,11 @@ public:
     // pool let go; TextureToObject puts them back when the object is used again.
     void ReleaseTextures();
 
+    // Switches the surface's optional maps to what the Sun leaves visible on the sector: the night lights off
+    // in full day, the relief and the gloss off in full night. Changes the material only on a change.
+    void SetDaylight(Daylight value);
+    Daylight GetDaylight() const { return daylight; }
+
     // Used by the cloud layer while a camera renders.
     void SaveCloudsPosition();
     void LoadCloudsPosition();
@@ -93,6 +99,13 @@ public:
 
 private:
     void NameObject(const M2TextureSource* nameSource);
+    void ApplyLightingKeywords();
+
+    // Which optional maps the set on the material has, and the light over the sector.
+    bool hasNormalMap = false;
+    bool hasSpecMap = false;
+    bool hasNightMap = false;
+    Daylight daylight = Daylight::Mixed;
 
     // Reused for renaming so re-targeting does not allocate.
     std::string nameBuffer;

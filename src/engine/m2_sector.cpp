@@ -11,6 +11,7 @@
 #include "engine/m2_sector_cache.h"
 #include "engine/m2_view.h"
 #include "engine/material_refresh.h"
+#include "engine/sector_daylight.h"
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
 #include "platform/math/matrix.h"
@@ -399,7 +400,6 @@ void OfferRefreshCandidate(M2Object* object, M2Textures* used) {
 
 bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentObject, M2Textures* useTextures,
                              M2RendererList& renderers, bool wireframe) {
-    (void)view;
     (void)wireframe;
     M2Textures* used = textures != nullptr ? textures : useTextures;
     bool changed = false;
@@ -446,6 +446,8 @@ bool M2Sector::UpdateObjects(const M2View& view, platform::SceneObject* parentOb
         sectorObject->SetActive(true, this, parentObject, renderers);
         changed = true;
     }
+    sectorObject->SetDaylight(view.hasLight ? SectorDaylight(corners, view.normalToWorld, view.towardsLight)
+                                            : Daylight::Mixed);
     OfferRefreshCandidate(sectorObject, used);
     return changed;
 }

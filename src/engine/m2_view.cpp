@@ -4,6 +4,7 @@
 #include "platform/device/screen.h"
 #include "platform/math/matrix.h"
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
 #include "platform/xr/xr_runtime.h"
 #include "services/viewer_settings.h"
 
@@ -38,7 +39,13 @@ void M2View::UpdateView(const platform::Camera& camera, const glm::quat& eyeRot,
         !ViewerSettings::IsStartupAnimationActive()) {
         w = glm::inverse(platform::TRS(camera.Transform().Position(), eyeRot, glm::vec3(1.0f)));
     }
-    localToCameraMatrix = w * model.LocalToWorldMatrix();
+    const glm::mat4 localToWorld = model.LocalToWorldMatrix();
+    localToCameraMatrix = w * localToWorld;
+    normalToWorld = glm::transpose(glm::inverse(glm::mat3(localToWorld)));
+    const platform::Light* light = platform::Light::MainDirectional();
+    hasLight = light != nullptr;
+    // A directional light shines along its +z.
+    towardsLight = hasLight ? -light->Transform().Forward() : glm::vec3(0.0f);
     nearClipPlane = camera.NearClipPlane();
     farClipPlane = camera.FarClipPlane();
 

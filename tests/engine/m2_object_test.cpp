@@ -157,7 +157,9 @@ TEST_F(M2ObjectTest, TexturesChosenPerPlanetAndRecordFlags) {
         EXPECT_EQ(Slot(m, "_Illum"), c.night);
         EXPECT_EQ(Slot(*obj->cmaterial, "_MainTex"), c.clouds);
         EXPECT_EQ(m.IsKeywordEnabled("_NORMALMAP"), std::string(c.normal) != "none");
-        EXPECT_EQ(m.IsKeywordEnabled("_SPECGLOSSMAP"), std::string(c.spec) != "none");
+        // Uniform land has no gloss to read.
+        EXPECT_EQ(m.IsKeywordEnabled("_SPECGLOSSMAP"),
+                  std::string(c.spec) != "none" && std::string(c.spec) != "defTexture_spcLand");
         EXPECT_EQ(m.IsKeywordEnabled("_EMISSION"), std::string(c.night) != "none");
         EXPECT_EQ(m.GetColor("_Color"), platform::Color(c.gray, c.gray, c.gray, 1.0f));
         obj->SetActive(false, nullptr, nullptr, renderers);
@@ -183,6 +185,41 @@ TEST_F(M2ObjectTest, ReapplyingWithoutSpecularAndNightClearsThemAndTheirKeywords
     EXPECT_TRUE(m.IsKeywordEnabled("_NORMALMAP"));
     EXPECT_EQ(Slot(*obj->cmaterial, "_MainTex"), "none");
     EXPECT_EQ(obj->gameObject->Name(), "mars.dat_side0_lod0_x0_y0");
+}
+
+TEST_F(M2ObjectTest, DaylightSwitchesOffTheMapsWhoseTermsAreZeroAndSurvivesReapplying) {
+    struct Case {
+        Daylight daylight;
+        bool normal;
+        bool spec;
+        bool night;
+    };
+    const Case cases[] = {
+        {Daylight::Mixed, true, true, true},
+        {Daylight::Day, true, true, false},
+        {Daylight::Night, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("daylight " + std::to_string(static_cast<int>(c.daylight)));
+        TestSet t(*earth, 1, 2, 1, 3);
+        M2Object* obj = Alloc(1, 2, 1, 3, &t.set, &t.set);
+        obj->SetDaylight(c.daylight);
+        // A texture refresh keeps the light's choice; the maps stay bound for when the light moves on.
+        obj->TextureToObject(false, &t.set);
+        const platform::Material& m = *obj->material;
+        EXPECT_EQ(m.IsKeywordEnabled("_NORMALMAP"), c.normal);
+        EXPECT_EQ(m.IsKeywordEnabled("_SPECGLOSSMAP"), c.spec);
+        EXPECT_EQ(m.IsKeywordEnabled("_EMISSION"), c.night);
+        EXPECT_EQ(Slot(m, "_Illum"), "night");
+        EXPECT_EQ(Slot(m, "_SpecMap"), "spec");
+        // Back to a mixed sector, every map is read again.
+        obj->SetDaylight(Daylight::Mixed);
+        EXPECT_TRUE(m.IsKeywordEnabled("_NORMALMAP"));
+        EXPECT_TRUE(m.IsKeywordEnabled("_SPECGLOSSMAP"));
+        EXPECT_TRUE(m.IsKeywordEnabled("_EMISSION"));
+        M2ObjectCache::FreeSectorObject(obj);
+        M2ObjectCache::Reset();
+    }
 }
 
 TEST_F(M2ObjectTest, NoisePowerRisesByAQuarterPerLevelOfMagnification) {

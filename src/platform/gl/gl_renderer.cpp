@@ -87,15 +87,11 @@ void GlRenderer::FreeDestroyed() {
 void GlRenderer::FindMainLight() {
     view.LightColor = glm::vec4(0.0f);
     view.LightDirection = glm::vec3(0.0f, 0.0f, -1.0f);
-    for (const Light* light : Light::All()) {
-        if (light->Type() == LightType::Directional && light->IsActiveAndEnabled() &&
-            light->Intensity() > 0.0f) {
-            // A directional light shines along its +z; shaders want the way towards it.
-            view.LightDirection = -light->Transform().Forward();
-            const Color c = light->Color() * light->Intensity();
-            view.LightColor = glm::vec4(c.r, c.g, c.b, 1.0f);
-            return;
-        }
+    if (const Light* light = Light::MainDirectional()) {
+        // A directional light shines along its +z; shaders want the way towards it.
+        view.LightDirection = -light->Transform().Forward();
+        const Color c = light->Color() * light->Intensity();
+        view.LightColor = glm::vec4(c.r, c.g, c.b, 1.0f);
     }
 }
 

@@ -4,6 +4,16 @@ namespace platform {
 
 Light::Light() = default;
 
+const Light* Light::MainDirectional() {
+    for (const Light* light : All()) {
+        if (light->Type() == LightType::Directional && light->IsActiveAndEnabled() &&
+            light->Intensity() > 0.0f) {
+            return light;
+        }
+    }
+    return nullptr;
+}
+
 void Light::SetType(LightType newType) {
     if (newType != type) {
         type = newType;

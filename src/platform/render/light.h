@@ -20,6 +20,9 @@ public:
 
     // Every live light in creation order, enabled or not.
     using Registered<Light>::All;
+    // The light the lit shaders take as the scene's main one: the first active directional light with some
+    // intensity; null when there is none.
+    static const Light* MainDirectional();
 
     LightType Type() const { return type; }
     void SetType(LightType type);
