@@ -15,7 +15,8 @@
 #                         last one is not held up by baking (each pass starts with a fresh data folder)
 #   KEEP=1                keep the work folder (tiles, data folders, logs)
 #
-# Views: paris, himalaya, glint, mediterranean, north-pole, moon, mars, offline, clouds-low (a tilted low
+# Views: paris, himalaya, glint, mediterranean, north-pole, terminator (day, twilight and night lights
+# from afar), moon, mars, offline, clouds-low (a tilted low
 # view over cloudy sky), clouds-seam (clouds straight down where detail levels meet).
 set -euo pipefail
 
@@ -30,7 +31,7 @@ IMAGERY=${PLANET_IMAGERY_DIR:-"$HOME/.cache/planetview/imagery"}
 SIZE=${SIZE:-1280x720}
 JOBS=${JOBS:-3}
 PASSES=${PASSES:-1}
-ALL_VIEWS="paris himalaya glint mediterranean north-pole moon mars offline clouds-low clouds-seam"
+ALL_VIEWS="paris himalaya glint mediterranean north-pole terminator moon mars offline clouds-low clouds-seam"
 VIEWS=${*:-$ALL_VIEWS}
 
 [ -f "$IMAGERY/earth-blue-marble.jpg" ] || { echo "no imagery in $IMAGERY: run scripts/fetch-imagery" >&2; exit 1; }
@@ -94,6 +95,7 @@ view_line() {
     glint) echo "Earth|0.0,-3.0|2024-03-20T12:00:00Z|" ;;
     mediterranean) echo "Earth|40.0,15.0|2024-06-21T11:00:00Z|--input $WORK/zoom-out.json" ;;
     north-pole) echo "Earth|89.9,0.0|2024-06-21T12:00:00Z|" ;;
+    terminator) echo "Earth|30.0,60.0|2024-03-20T14:00:00Z|--input $WORK/zoom-out.json" ;;
     moon) echo "Moon||2024-06-21T12:00:00Z|" ;;
     mars) echo "Mars||2024-06-21T12:00:00Z|" ;;
     offline) echo "Earth|48.8566,2.3522|2024-06-21T12:00:00Z|--network none" ;;

@@ -43,7 +43,6 @@ void main() {
     coverage = clamp(coverage * (1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0)), 0.0, 1.0);
 #endif
     float alpha = coverage * _Color.a;
-    // Clear sky would change no pixel by as much as half a level: nothing to blend.
 #ifdef TRELM_A
     float d = distance(u_CameraPosition, v_WorldPosition);
     // A zero scale (inner and outer radius equal) is a hard edge.

@@ -364,7 +364,11 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     surface.SetFloat(ids.Sharpness, TERMINATOR_SHARPNESS);
 
     if (gameObjectCld) {
-        gameObjectCld->SetActive(textureSource == nullptr || !textureSource->ignoreClouds);
+        // A uniformly clear sky (coverage 0) would blend to the very pixels under it: a full layer of
+        // blending for nothing. The object stays maintained for when the sky fills in.
+        static_assert(SectorFileItem::C_CLD_DEF.a == 0.0f);
+        const bool clearSky = source != nullptr && chosen[SectorLayer::Clouds] == &source->defTexture_cld;
+        gameObjectCld->SetActive((textureSource == nullptr || !textureSource->ignoreClouds) && !clearSky);
     }
     if (CloudsphereVariant* cloudLayer = cloudsphere.Get()) {
         cloudLayer->UpdateMaterials_OneMaterial(clouds);

@@ -156,6 +156,8 @@ TEST_F(M2ObjectTest, TexturesChosenPerPlanetAndRecordFlags) {
         EXPECT_EQ(Slot(m, "_SpecMap"), c.spec);
         EXPECT_EQ(Slot(m, "_Illum"), c.night);
         EXPECT_EQ(Slot(*obj->cmaterial, "_MainTex"), c.clouds);
+        // A uniformly clear sky is not drawn.
+        EXPECT_EQ(obj->gameObjectCld->ActiveSelf(), std::string(c.clouds) != "defTexture_cld");
         EXPECT_EQ(m.IsKeywordEnabled("_NORMALMAP"), std::string(c.normal) != "none");
         // Uniform land has no gloss to read.
         EXPECT_EQ(m.IsKeywordEnabled("_SPECGLOSSMAP"),
