@@ -1,6 +1,7 @@
 #include "platform/io/png_file.h"
 
 #include "platform/core/errors.h"
+#include "platform/io/png_arguments.h"
 
 #include <png.h>
 
@@ -119,19 +120,7 @@ bool WriteAll(PngContext& c, std::FILE* file, int width, int height, int channel
 
 void WritePng(const std::string& path, int width, int height, int channels, std::span<const uint8_t> pixels,
               RowOrder order) {
-    if (width < 1 || width > MAX_PNG_SIZE) {
-        throw std::invalid_argument("width");
-    }
-    if (height < 1 || height > MAX_PNG_SIZE) {
-        throw std::invalid_argument("height");
-    }
-    if (channels != 3 && channels != 4) {
-        throw std::invalid_argument("channels");
-    }
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    if (pixels.size() != stride * static_cast<size_t>(height)) {
-        throw std::invalid_argument("pixels");
-    }
+    const size_t stride = CheckedPngStride(width, height, channels, pixels.size());
 
     // libpng takes non-const row pointers but only reads them when writing.
     auto* base = const_cast<png_byte*>(pixels.data());

@@ -1,6 +1,7 @@
 #include "platform/io/png_file.h"
 
 #include "platform/core/errors.h"
+#include "platform/io/png_arguments.h"
 #include "platform/io/files.h"
 
 #include <stb/stb_image.h>
@@ -25,19 +26,7 @@ void Append(void* context, void* data, int size) {
 
 void WritePng(const std::string& path, int width, int height, int channels, std::span<const uint8_t> pixels,
               RowOrder order) {
-    if (width < 1 || width > MAX_PNG_SIZE) {
-        throw std::invalid_argument("width");
-    }
-    if (height < 1 || height > MAX_PNG_SIZE) {
-        throw std::invalid_argument("height");
-    }
-    if (channels != 3 && channels != 4) {
-        throw std::invalid_argument("channels");
-    }
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    if (pixels.size() != stride * static_cast<size_t>(height)) {
-        throw std::invalid_argument("pixels");
-    }
+    const size_t stride = CheckedPngStride(width, height, channels, pixels.size());
     std::vector<uint8_t> encoded;
     stbi_flip_vertically_on_write(order == RowOrder::BottomUp ? 1 : 0);
     const int ok = stbi_write_png_to_func(Append, &encoded, width, height, channels, pixels.data(),
