@@ -32,13 +32,22 @@ async function keep(name, response) {
   }
 }
 
+// Where the page itself is asked for as the page asked for it: the HTTP cache keys on the whole address,
+// query included, so asking for 'index.html' would download the page a second time.
+async function pageAddress() {
+  const windows = await self.clients.matchAll({type: 'window', includeUncontrolled: true});
+  const page = windows.find((client) => pageFile(new URL(client.url)) === 'index.html');
+  return page ? page.url : 'index.html';
+}
+
 // A first visit keeps every file the page has, so that the next load works offline. The page has just
 // loaded them: revalidated, they come from the HTTP cache, and only a file changed since is downloaded.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    const page = await pageAddress();
     await Promise.all(FILES.map(async (name) => {
       try {
-        await keep(name, await fetch(name, {cache: 'no-cache'}));
+        await keep(name, await fetch(name === 'index.html' ? page : name, {cache: 'no-cache'}));
       } catch (e) {
         // Offline already: the files come on the next visit with the network.
       }

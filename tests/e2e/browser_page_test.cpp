@@ -166,11 +166,11 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
     const fs::path shots = fs::path(PLANET_BINARY_DIR) / "browser-page";
     fs::remove_all(shots);
     const Place place = UnderTheSunNow();
+    const std::string query = "gps=" + std::to_string(place.lat) + "," + std::to_string(place.lon);
     const int code = e2e_testing::RunCommand(
         "timeout 280 node " + (scripts / "browser_run.mjs").string() + " --url " + server.Url() + "/ --out " +
             shots.string() + " --lat " + std::to_string(place.lat) + " --lon " + std::to_string(place.lon) +
-            " --hue " + std::to_string(GroundHue()) + " --query gps=" + std::to_string(place.lat) + "," +
-            std::to_string(place.lon),
+            " --hue " + std::to_string(GroundHue()) + " --query " + query,
         &out);
     const json results = json::parse(e2e_testing::ReadText(shots / "results.json"), nullptr, false);
     ASSERT_TRUE(results.is_object()) << "no results from the browser run:\n" << out;
@@ -250,6 +250,11 @@ TEST(BrowserPage, RunsAsOnAPhoneStreamingTurningAndOfflineAfterAReload) {
         EXPECT_EQ(times(std::string("GET ") + file + " 200"), 1u) << file << "\n" << log;
         EXPECT_EQ(times(std::string("GET ") + file + " 304"), 1u) << file << "\n" << log;
     }
+    // The page itself too, at the address it was loaded from (its query is its command line).
+    const std::string pageAsked = "GET /?" + query + " ";
+    EXPECT_EQ(times(pageAsked + "200"), 1u) << log;
+    EXPECT_EQ(times(pageAsked + "304"), 1u) << log;
+    EXPECT_EQ(times("GET /index.html "), 0u) << log;
     // Nothing was asked of the server: the tiles came from the browser's storage.
     EXPECT_EQ(results["offlineRequests"]["tiles"].get<int>(), 0) << results["offlineRequests"].dump();
     const Rgb offline = Centre(results["screenshots"]["offline-globe"]);
