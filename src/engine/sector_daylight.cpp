@@ -1,6 +1,7 @@
 #include "engine/sector_daylight.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,8 @@ Daylight SectorDaylight(const std::array<glm::vec3, 4>& corners, const glm::mat3
 
     const float radius = std::acos(std::clamp(cosRadius, -1.0f, 1.0f));
     const float toLight = std::acos(std::clamp(glm::dot(centre, l), -1.0f, 1.0f));
-    const float pi = 3.14159265f;
     // n·l over the cap ranges from cos(toLight + radius) to cos(toLight - radius).
-    const float lowest = std::cos(std::min(toLight + radius, pi));
+    const float lowest = std::cos(std::min(toLight + radius, glm::pi<float>()));
     const float highest = std::cos(std::max(toLight - radius, 0.0f));
     const float halfBand = 0.5f / TERMINATOR_SHARPNESS;
     if (lowest >= TERMINATOR_DIVIDE + halfBand + MARGIN) {
