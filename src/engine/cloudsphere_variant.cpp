@@ -276,7 +276,7 @@ void CloudsphereVariant::UpdateLights_Prepare(const glm::vec3& center) {
         }
         const platform::Light& light = *handle.Get();
         const platform::Transform& transform = light.Owner().Transform();
-        glm::vec3 direction = -transform.Forward();
+        glm::vec3 direction = light.TowardsLight();
         glm::vec3 position = transform.Position();
         const platform::Color& c = light.Color();
         const float intensity = light.Intensity();

@@ -86,7 +86,6 @@ public:
     // Switches the surface's optional maps to what the Sun leaves visible on the sector: the night lights off
     // in full day, the relief and the gloss off in full night. Changes the material only on a change.
     void SetDaylight(Daylight value);
-    Daylight GetDaylight() const { return daylight; }
 
     // Used by the cloud layer while a camera renders.
     void SaveCloudsPosition();

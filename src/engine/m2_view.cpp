@@ -44,8 +44,7 @@ void M2View::UpdateView(const platform::Camera& camera, const glm::quat& eyeRot,
     normalToWorld = glm::transpose(glm::inverse(glm::mat3(localToWorld)));
     const platform::Light* light = platform::Light::MainDirectional();
     hasLight = light != nullptr;
-    // A directional light shines along its +z.
-    towardsLight = hasLight ? -light->Transform().Forward() : glm::vec3(0.0f);
+    towardsLight = hasLight ? light->TowardsLight() : glm::vec3(0.0f);
     nearClipPlane = camera.NearClipPlane();
     farClipPlane = camera.FarClipPlane();
 

@@ -88,8 +88,7 @@ void GlRenderer::FindMainLight() {
     view.LightColor = glm::vec4(0.0f);
     view.LightDirection = glm::vec3(0.0f, 0.0f, -1.0f);
     if (const Light* light = Light::MainDirectional()) {
-        // A directional light shines along its +z; shaders want the way towards it.
-        view.LightDirection = -light->Transform().Forward();
+        view.LightDirection = light->TowardsLight();
         const Color c = light->Color() * light->Intensity();
         view.LightColor = glm::vec4(c.r, c.g, c.b, 1.0f);
     }

@@ -1,5 +1,7 @@
 #include "platform/render/light.h"
 
+#include "platform/core/transform.h"
+
 namespace platform {
 
 Light::Light() = default;
@@ -12,6 +14,10 @@ const Light* Light::MainDirectional() {
         }
     }
     return nullptr;
+}
+
+glm::vec3 Light::TowardsLight() const {
+    return -Transform().Forward();
 }
 
 void Light::SetType(LightType newType) {

@@ -4,6 +4,8 @@
 #include "platform/render/color.h"
 #include "platform/render/registered.h"
 
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,8 @@ public:
     // The light the lit shaders take as the scene's main one: the first active directional light with some
     // intensity; null when there is none.
     static const Light* MainDirectional();
+    // The world direction towards a directional light (it shines along its object's +z).
+    glm::vec3 TowardsLight() const;
 
     LightType Type() const { return type; }
     void SetType(LightType type);
