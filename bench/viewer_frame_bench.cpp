@@ -4,6 +4,10 @@
 // split into the engine step (behaviours, the planet model's sector passes and loading queue) and the GL
 // render hook (cameras, then overlay), each timed to glFinish. The upload of one 256x256 tile is measured
 // by render_bench (BM_TextureUpload).
+//
+// PLANET_FRAME_IMAGERY=DIR settles the Paris view of the picture set instead: the fetched imagery
+// (scripts/fetch-imagery), headers and seed baked as a first start has them and every deeper tile made by
+// the server on demand, so the view is drawn with the textures a person sees there.
 
 #include "app/scenes.h"
 #include "data/m2_texture_loader.h"
@@ -62,6 +66,16 @@ constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
 // Textures down to level 3 (510 sectors): the view at 280 km draws the place with its own level-3 tiles.
 constexpr int MAX_LOD = 11;
+constexpr int SEED_LEVELS = 2;
+
+// Where and when a view settles; Paris as in the picture set.
+struct ViewPlace {
+    float latitude;
+    float longitude;
+    const char* time;
+};
+constexpr ViewPlace SYNTHETIC_VIEW{20.0f, -60.0f, "2024-03-20T16:00:00Z"};
+constexpr ViewPlace PARIS_VIEW{48.8566f, 2.3522f, "2024-06-21T12:00:00Z"};
 constexpr int TILE = 256;
 constexpr double FIXED_DT = 0.2;
 
@@ -79,6 +93,7 @@ double Seconds(Clock::duration d) {
 // The viewer's pieces, built once for every benchmark of the run.
 struct Viewer {
     fs::path dir;
+    std::string imagery;  // empty: the synthetic Earth
     pid_t server = -1;
     std::unique_ptr<platform::HeadlessHost> host;
     std::unique_ptr<platform::GlRenderer> renderer;
@@ -124,14 +139,24 @@ fs::path Tool() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "planet-tiles";
 }
 
+fs::path Sources(const Viewer& v) {
+    return v.imagery.empty() ? v.dir / "sources" : fs::path(v.imagery);
+}
+
+// The synthetic Earth is baked whole; the imagery gets the headers and seed a first start has.
 bool Bake(Viewer& v) {
-    fs::create_directories(v.dir / "sources");
-    testing::WriteEarthSources(testing::MakeRasters(testing::SmoothPlanet(), 512, 256),
-                               (v.dir / "sources").string());
-    const std::string command = Tool().string() + " bake --planet earth --sources " +
-                                (v.dir / "sources").string() + " --out " + (v.dir / "tree").string() +
-                                " --max-lod " + std::to_string(MAX_LOD) + " --tile-size " +
-                                std::to_string(TILE) + " >" + (v.dir / "bake.log").string() + " 2>&1";
+    fs::create_directories(v.dir);
+    std::string extra = " --max-lod " + std::to_string(MAX_LOD) + " --tile-size " + std::to_string(TILE);
+    if (v.imagery.empty()) {
+        fs::create_directories(v.dir / "sources");
+        testing::WriteEarthSources(testing::MakeRasters(testing::SmoothPlanet(), 512, 256),
+                                   Sources(v).string());
+    } else {
+        extra = " --headers-only --seed-levels " + std::to_string(SEED_LEVELS);
+    }
+    const std::string command = Tool().string() + " bake --planet earth --sources " + Sources(v).string() +
+                                " --out " + (v.dir / "tree").string() + extra + " >" +
+                                (v.dir / "bake.log").string() + " 2>&1";
     if (std::system(command.c_str()) != 0) {
         v.error = "bake failed: " + ReadText(v.dir / "bake.log");
         return false;
@@ -142,15 +167,21 @@ bool Bake(Viewer& v) {
 // Starts planet-tiles serve; returns its base address, empty on failure.
 std::string Serve(Viewer& v) {
     const fs::path log = v.dir / "serve.log";
+    const std::string tool = Tool().string();
+    const std::string root = (v.dir / "tree").string();
+    const std::string sources = Sources(v).string();
+    std::vector<const char*> argv = {tool.c_str(), "serve", "--root", root.c_str(), "--port", "0"};
+    // Only the imagery's tiles are made on demand; the synthetic tree is served as baked.
+    if (!v.imagery.empty()) {
+        argv.insert(argv.end(), {"--sources", sources.c_str()});
+    }
+    argv.push_back(nullptr);
     v.server = ::fork();
     if (v.server == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        const std::string tool = Tool().string();
-        const std::string root = (v.dir / "tree").string();
-        ::execl(tool.c_str(), tool.c_str(), "serve", "--root", root.c_str(), "--port", "0",
-                static_cast<char*>(nullptr));
+        ::execv(tool.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     for (int i = 0; i < 400; ++i) {
@@ -165,11 +196,13 @@ std::string Serve(Viewer& v) {
     return {};
 }
 
-// The shipped planets file with Earth's deepest level cut to the bake's.
+// The shipped planets file, with Earth's deepest level cut to the synthetic bake's.
 fs::path WritePlanets(const Viewer& v) {
     nlohmann::json planets =
         nlohmann::json::parse(ReadText(fs::path(PLANET_SOURCE_DIR) / "assets" / "planets.json"));
-    planets["Model2_Earth"]["maxLod"] = MAX_LOD;
+    if (v.imagery.empty()) {
+        planets["Model2_Earth"]["maxLod"] = MAX_LOD;
+    }
     const fs::path path = v.dir / "planets.json";
     std::ofstream(path) << planets.dump(2);
     return path;
@@ -197,6 +230,9 @@ void Settle(Viewer& v) {
 // Builds the viewer into `r`; on failure `r.engine` stays empty and `r.error` says why.
 void Build(Viewer& r) {
     r.dir = fs::temp_directory_path() / ("planetview-frame-bench-" + std::to_string(::getpid()));
+    if (const char* imagery = std::getenv("PLANET_FRAME_IMAGERY"); imagery != nullptr && *imagery != 0) {
+        r.imagery = imagery;
+    }
     fs::remove_all(r.dir);
     if (!Bake(r)) {
         return;
@@ -207,13 +243,16 @@ void Build(Viewer& r) {
     }
     const fs::path data = r.dir / "data";
     fs::create_directories(data);
-    fs::copy_file(r.dir / "tree" / "earth" / "Earth.cache", data / "Earth.cache");
+    const bool paris = !r.imagery.empty();
+    fs::copy_file(r.dir / "tree" / "earth" / (paris ? "Earth.seed.cache" : "Earth.cache"),
+                  data / "Earth.cache");
     platform::Paths::SetPersistentDataPath(data.string());
     platform::Log::SetQuiet(true);
-    platform::LocationService::SetDesktopFix(20.0f, -60.0f);
-    double noon = 0.0;
-    platform::UtcClock::ParseIso8601("2024-03-20T16:00:00Z", noon);
-    platform::UtcClock::SetFixed(noon);
+    const ViewPlace& place = paris ? PARIS_VIEW : SYNTHETIC_VIEW;
+    platform::LocationService::SetDesktopFix(place.latitude, place.longitude);
+    double time = 0.0;
+    platform::UtcClock::ParseIso8601(place.time, time);
+    platform::UtcClock::SetFixed(time);
 
     r.host = platform::HeadlessHost::Create(WIDTH, HEIGHT, r.error);
     if (!r.host) {
@@ -257,8 +296,9 @@ Viewer& Shared() {
 }
 
 struct TreeCount {
-    int drawn = 0;        // visible leaves
-    int deepestSet = -1;  // the deepest level with a texture set of its own
+    int drawn = 0;         // visible leaves
+    int deepestLeaf = -1;  // the deepest visible leaf's level
+    int deepestSet = -1;   // the deepest level with a texture set of its own
 };
 
 void CountTree(const M2Sector* s, TreeCount& count) {
@@ -270,6 +310,7 @@ void CountTree(const M2Sector* s, TreeCount& count) {
     }
     if (!s->IsSplit()) {
         ++count.drawn;
+        count.deepestLeaf = std::max(count.deepestLeaf, s->key.lod);
         return;
     }
     for (const M2Sector* child : {s->children[0], s->children[1], s->children[2], s->children[3]}) {
@@ -299,6 +340,7 @@ void Report(benchmark::State& state, Viewer& v, int64_t frameAllocations) {
         }
     }
     state.counters["sectors"] = count.drawn;
+    state.counters["sector_lod"] = count.deepestLeaf;
     state.counters["texture_lod"] = count.deepestSet;
     state.counters["settle_frames"] = v.settleFrames;
     state.counters["settle_s"] = v.settleSeconds;
@@ -359,12 +401,19 @@ void BM_ViewerRender(benchmark::State& state) {
     if (!Ready(state, v)) {
         return;
     }
+    // The submission (our renderer and the driver's work on this thread) is timed apart from the wait for
+    // the picture, which on a software rasteriser is the shading.
+    Clock::duration submit{};
     const int64_t before = allocations.load();
     for (auto _ : state) {
+        const auto start = Clock::now();
         v.renderer->RenderCameras(*v.engine);
+        submit += Clock::now() - start;
         glFinish();
     }
-    Report(state, v, allocations.load() - before);
+    const int64_t frameAllocations = allocations.load() - before;
+    state.counters["submit_ms"] = Seconds(submit) / static_cast<double>(state.iterations()) * 1e3;
+    Report(state, v, frameAllocations);
 }
 BENCHMARK(BM_ViewerRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
