@@ -5,6 +5,7 @@
 //                            read only with DETAIL_GRAIN (a power above 0)
 //   _SpecMap                 gloss mask in alpha alone (_SPECGLOSSMAP): decoded layers carry 1 - red there
 //                            over black water, the default water texture white; the colour channels disagree
+//   GLOSS_IN_COLOUR_ALPHA    the gloss mask is _MainTex's alpha instead (merged at decode), _SpecMap unread
 //   _SpecColor, _Shininess   Blinn-Phong highlight; _Shininess × 128 is the exponent
 //   _Illum                   night lights, on the dark side only (_EMISSION)
 //   _Divide, _Sharpness      the terminator: the day side starts at n·l = _Divide and turns fully lit over
@@ -52,7 +53,8 @@ void main() {
     vec3 l = normalize(u_LightDirection);
     vec3 v = normalize(u_CameraPosition - v_WorldPosition);
 
-    vec3 albedo = texture(_MainTex, v_UV).rgb * _Color.rgb;
+    vec4 base = texture(_MainTex, v_UV);
+    vec3 albedo = base.rgb * _Color.rgb;
 #ifdef DETAIL_GRAIN
     float grain = texture(_NoiseMap, v_UV2 * NOISE_TILING).r - 0.5;
     albedo *= 1.0 + grain * 2.0 * NOISE_CONTRAST * clamp(_NoisePower, 0.0, 1.0);
@@ -79,8 +81,11 @@ void main() {
     vec3 color = albedo * (u_LightColor.rgb * diffuse * day * LIGHT_GAIN + AMBIENT);
 
 #ifdef _SPECGLOSSMAP
-    vec4 spec = texture(_SpecMap, v_UV);
-    float gloss = spec.a;
+#ifdef GLOSS_IN_COLOUR_ALPHA
+    float gloss = base.a;
+#else
+    float gloss = texture(_SpecMap, v_UV).a;
+#endif
     vec3 h = normalize(l + v);
     float exponent = max(_Shininess * 128.0, 1.0);
     color += _SpecColor.rgb * u_LightColor.rgb * pow(max(dot(shading, h), 0.0), exponent) * gloss * day;

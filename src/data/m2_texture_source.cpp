@@ -17,6 +17,8 @@
 #include "services/storage_failure.h"
 
 #include <fstream>
+#include <span>
+#include <vector>
 
 namespace planet {
 
@@ -307,6 +309,7 @@ bool M2TextureSource::CreateSectorTexture(M2Textures& t) {
     if (t.fileCacheItem->onlyHeader) {
         // Every layer is a default; nothing is created.
         t.ignoreNightLights = false;
+        t.glossInColour = false;
         t.loadLayers.fill(false);
         return true;
     }
@@ -356,7 +359,8 @@ bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, co
     return false;
 }
 
-bool M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer) {
+bool M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer, bool glossIntoColour,
+                                         bool& glossMerged) {
     if (layer == SectorLayer::Night) {
         // Night lights are stored but not decoded while they are ignored.
         t.ignoreNightLights = ignoreNightLights;
@@ -370,10 +374,63 @@ bool M2TextureSource::CreateLayerTexture(M2Textures& t, SectorLayer layer) {
         if (!Decode(TempTexture(), layer, t)) {
             return false;
         }
+        if (layer == SectorLayer::Spec && glossIntoColour && PutGlossInColour(t)) {
+            glossMerged = true;
+            return true;
+        }
         alter(*tempTexture, texture);
         return true;
     }
     return Decode(*EnsureLayerTexture(texture), layer, t);
+}
+
+bool M2TextureSource::PutGlossInColour(M2Textures& t) {
+    platform::Texture2D* colour = t.mainTexture().get();
+    const platform::Texture2D& spec = *tempTexture;
+    const size_t count = static_cast<size_t>(spec.Width()) * static_cast<size_t>(spec.Height());
+    if (colour == nullptr || colour->Width() != spec.Width() || colour->Height() != spec.Height() ||
+        colour->Format() != platform::TextureFormat::RGBA32 || colour->RawData().size() != count * 4 ||
+        spec.Format() != platform::TextureFormat::RGBA32) {
+        return false;
+    }
+    // Shared scratch: every use completes within one call on the main thread.
+    static std::vector<uint8_t> gloss;
+    gloss.resize(count);
+    const std::span<const uint8_t> rgba = spec.RawData();
+    for (size_t i = 0; i < count; ++i) {
+        gloss[i] = static_cast<uint8_t>(255 - rgba[i * 4]);
+    }
+    colour->SetAlpha(gloss);
+    colour->Apply();
+    t.specTexture().reset();
+    return true;
+}
+
+bool M2TextureSource::DecodeLayers(M2Textures& t, SectorLayer& failed) {
+    const SectorFileItem& item = *t.fileCacheItem;
+    const bool colourPending = !layerBases[SectorLayer::Rgb].empty() && t.loadLayers[SectorLayer::Rgb];
+    bool colourDecoded = false;
+    bool glossMerged = false;
+    for (const SectorLayer layer : SECTOR_LAYERS) {
+        if (layerBases[layer].empty() || !t.loadLayers[layer]) {
+            continue;
+        }
+        if (IsLayerPresent(layer, item)) {
+            if (!CreateLayerTexture(t, layer, colourDecoded, glossMerged)) {
+                failed = layer;
+                return false;
+            }
+            colourDecoded = colourDecoded || layer == SectorLayer::Rgb;
+        }
+        t.loadLayers[layer] = false;
+    }
+    if (colourPending) {
+        // A decoded colour layer is opaque, which is the gloss of uniform water.
+        static_assert(SectorFileItem::C_SPC_WATTER.a == 1.0f);
+        const bool water = HasAnyFlag(item.dataflags, SectorDataFlags::SpcWatter);
+        t.glossInColour = colourDecoded && (glossMerged || water);
+    }
+    return true;
 }
 
 void M2TextureSource::ForgetDamagedBlock(M2Textures& t, const std::string& reason) {
@@ -422,18 +479,12 @@ bool M2TextureSource::CreateSectorTexture_FromCacheFile(M2Textures& t) {
         return false;
     }
 
-    const SectorFileItem& item = *t.fileCacheItem;
-    for (const SectorLayer layer : SECTOR_LAYERS) {
-        if (layerBases[layer].empty() || !t.loadLayers[layer]) {
-            continue;
-        }
-        if (IsLayerPresent(layer, item) && !CreateLayerTexture(t, layer)) {
-            // A layer that does not decode: the set is not handed out with another sector's pixels.
-            ForgetDamagedBlock(t, "layer " + std::to_string(LayerIndex(layer)) + " does not decode");
-            ClearData();
-            return false;
-        }
-        t.loadLayers[layer] = false;
+    SectorLayer failed{};
+    if (!DecodeLayers(t, failed)) {
+        // A layer that does not decode: the set is not handed out with another sector's pixels.
+        ForgetDamagedBlock(t, "layer " + std::to_string(LayerIndex(failed)) + " does not decode");
+        ClearData();
+        return false;
     }
 
     ClearData();
@@ -447,21 +498,15 @@ bool M2TextureSource::CreateSectorTexture_FromHeld(M2Textures& t) {
     }
     ClearData();
     data = t.held;
-    const SectorFileItem& item = *t.fileCacheItem;
-    for (const SectorLayer layer : SECTOR_LAYERS) {
-        if (layerBases[layer].empty() || !t.loadLayers[layer]) {
-            continue;
+    SectorLayer failed{};
+    if (!DecodeLayers(t, failed)) {
+        // Checked when it arrived, so this is not expected; fetched again rather than shown wrong.
+        for (auto& bytes : t.held) {
+            bytes.reset();
         }
-        if (IsLayerPresent(layer, item) && !CreateLayerTexture(t, layer)) {
-            // Checked when it arrived, so this is not expected; fetched again rather than shown wrong.
-            for (auto& bytes : t.held) {
-                bytes.reset();
-            }
-            t.loadLayers.fill(true);
-            ClearData();
-            return false;
-        }
-        t.loadLayers[layer] = false;
+        t.loadLayers.fill(true);
+        ClearData();
+        return false;
     }
     ClearData();
     t.changed = true;

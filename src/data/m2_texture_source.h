@@ -115,8 +115,14 @@ private:
     SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
     void RecoverStream();
     bool Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t);
-    // False when the layer's image does not decode.
-    bool CreateLayerTexture(M2Textures& t, SectorLayer layer);
+    // False when the layer's image does not decode. `glossIntoColour`: the colour layer was decoded in
+    // this pass, so a specular layer of its size goes into the colour texture's alpha (`glossMerged`).
+    bool CreateLayerTexture(M2Textures& t, SectorLayer layer, bool glossIntoColour, bool& glossMerged);
+    // Decodes the pending layers of `data` into `t`; false at the first that does not decode (`failed`).
+    bool DecodeLayers(M2Textures& t, SectorLayer& failed);
+    // The specular layer decoded in the shared target as alpha = 1 - red over the colour texture's pixels,
+    // when both have one size and those pixels are still here. The separate gloss map is let go.
+    bool PutGlossInColour(M2Textures& t);
     // The sector's block cannot be used: said once, the record points at no data again (in the file as
     // well) so that the sector is downloaded anew.
     void ForgetDamagedBlock(M2Textures& t, const std::string& reason);

@@ -35,6 +35,9 @@ public:
     float normalStrength = 1.0f;
     // The five textures by layer, created on first use and decoded into again for every later sector.
     PerLayer<std::shared_ptr<platform::Texture2D>> layerTextures;
+    // The colour texture's alpha is the gloss mask (the specular layer merged into it at decode, or the
+    // opaque alpha of a decoded colour layer over uniform water); no separate gloss map is read then.
+    bool glossInColour = false;
     bool ignoreNightLights = false;
     bool loadTextures = false;
     // Creation of the layer is still pending.

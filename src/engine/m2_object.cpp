@@ -41,6 +41,8 @@ constexpr const char* KW_EMISSION = "_EMISSION";
 // The grain is read only where it shows: a sector drawn with its own set has none, and skipping its texture
 // read is a good share of the pixel's cost on a software renderer.
 constexpr const char* KW_DETAIL_GRAIN = "DETAIL_GRAIN";
+// The gloss mask is the colour texture's alpha: one texture read fewer per pixel.
+constexpr const char* KW_GLOSS_IN_COLOUR = "GLOSS_IN_COLOUR_ALPHA";
 
 // Property ids of the surface and cloud shaders, interned once.
 struct SurfaceIds {
@@ -351,7 +353,15 @@ void M2Object::TextureToObject(bool create, M2Textures* useTextures) {
     // Uniform land has no gloss (alpha 0): its highlight term is 0 everywhere, so the map need not be read.
     static_assert(SectorFileItem::C_SPC_LAND.a == 0.0f);
     const bool glossless = source != nullptr && chosen[SectorLayer::Spec] == &source->defTexture_spcLand;
-    hasSpecMap = SetOptionalMap(surface, ids.SpecMap, chosen[SectorLayer::Spec]) && !glossless;
+    // Only the set's own decoded colour carries the gloss; a default colour stands in with its own alpha.
+    const bool glossInColour = !glossless && useTextures != nullptr && useTextures->glossInColour &&
+                               chosen[SectorLayer::Spec] != nullptr &&
+                               chosen[SectorLayer::Rgb] == &useTextures->mainTexture() &&
+                               Present(chosen[SectorLayer::Rgb]);
+    const bool specMapBound =
+        SetOptionalMap(surface, ids.SpecMap, glossInColour ? nullptr : chosen[SectorLayer::Spec]);
+    hasSpecMap = (specMapBound || glossInColour) && !glossless;
+    SetKeyword(surface, KW_GLOSS_IN_COLOUR, glossInColour);
     hasNightMap = SetOptionalMap(surface, ids.Illum, chosen[SectorLayer::Night]);
     ApplyLightingKeywords();
 

@@ -169,7 +169,63 @@ TEST(TextureSource, PresentLayersOnlyAreRequestedStoredAndCreated) {
     EXPECT_EQ(spec->specTexture()->Format(), TextureFormat::ARGB32);
     EXPECT_EQ(spec->specTexture()->Width(), 16);
     EXPECT_NEAR(spec->specTexture()->GetPixel(3, 3).a, 0.0f, 0.02f);  // white specular: alpha 1 - red
+    // Its size is not the colour layer's, so it cannot share the colour texture.
+    EXPECT_FALSE(spec->glossInColour);
     EXPECT_EQ(planet.server.Requests().size(), 4u);
+}
+
+TEST(TextureSource, GlossGoesIntoTheColourAlphaWhereTheColourIsDecoded) {
+    constexpr auto Land = static_cast<uint8_t>(SectorDataFlags::SpcLand);
+    constexpr auto Water = static_cast<uint8_t>(SectorDataFlags::SpcWatter);
+    constexpr auto UniformColour = static_cast<uint8_t>(SectorDataFlags::Dif);
+    // Per side: its flags, whether the colour carries the gloss, whether a gloss map of its own is made,
+    // and the colour texture's alpha then (1 - the specular image's red of 200, or opaque water).
+    struct Case {
+        uint8_t flags;
+        bool inColour;
+        bool glossMap;
+        float alpha;
+    };
+    const Case cases[] = {
+        {0, true, false, 55.0f / 255.0f},
+        {Water, true, false, 1.0f},
+        {Land, false, false, 1.0f},
+        {UniformColour, false, true, -1.0f},
+        {static_cast<uint8_t>(UniformColour | Water), false, false, -1.0f},
+    };
+    TestPlanet planet({cases[0].flags, cases[1].flags, cases[2].flags, cases[3].flags, cases[4].flags, 0});
+    planet.server.SetAnswer("spec", texture_testing::MakeJpeg(8, 8, 200, 200, 200));
+    // The queue and the frames' creation budget spread the five sets over a few frames.
+    for (int frame = 0; frame < 6; ++frame) {
+        planet.Frame({0, 1, 2, 3, 4});
+        TestPlanet::WaitForDownloads();
+    }
+    const auto got = planet.Frame({0, 1, 2, 3, 4});
+    for (int side = 0; side < 5; ++side) {
+        SCOPED_TRACE("side " + std::to_string(side));
+        const Case& c = cases[side];
+        M2Textures* t = got[static_cast<size_t>(side)];
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->glossInColour, c.inColour);
+        EXPECT_EQ(t->specTexture() != nullptr, c.glossMap);
+        if (c.alpha >= 0.0f) {
+            ASSERT_NE(t->mainTexture(), nullptr);
+            const Color colour = t->mainTexture()->GetPixel(3, 3);
+            EXPECT_NEAR(colour.a, c.alpha, 3.0f / 255.0f);
+            EXPECT_NEAR(colour.r, 200.0f / 255.0f, 3.0f / 255.0f);  // the colour stays
+        }
+    }
+
+    // A set decoded again for another sector follows that sector: merged first, then over uniform land.
+    M2Textures t;
+    t.SetParams(SectorKey{0, 0, 0, 0}, &planet.source, &planet.records[0]);
+    M2TextureSource::createCounter = 0;
+    ASSERT_TRUE(planet.source.CreateSectorTexture(t));
+    EXPECT_TRUE(t.glossInColour);
+    t.SetParams(SectorKey{2, 0, 0, 0}, &planet.source, &planet.records[2]);
+    ASSERT_TRUE(planet.source.CreateSectorTexture(t));
+    EXPECT_FALSE(t.glossInColour);
+    EXPECT_EQ(Color32(t.mainTexture()->GetPixel(3, 3)).a, 255);
 }
 
 TEST(TextureSource, CloudsAreWhiteWithTheImagesRedAsOpacity) {

@@ -477,17 +477,21 @@ void LoadRootThroughTheViewer(const std::string& server, const fs::path& work, c
     EXPECT_NE(record.datafptr, -1);  // stored in the local cache file
     ASSERT_NE(set->mainTexture(), nullptr);
     ASSERT_NE(set->normalTexture(), nullptr);
-    ASSERT_NE(set->specTexture(), nullptr);
     ASSERT_NE(set->nightTexture(), nullptr);
     ASSERT_NE(set->cloudsTexture(), nullptr);
     EXPECT_EQ(set->mainTexture()->Width(), TILE);
     platform::Texture2D baked(4, 4, platform::TextureFormat::RGB24, false);
     ASSERT_TRUE(baked.LoadImage(ReadBytes(tree / "earth" / "rgb" / TileName({side, 0, 0, 0}))));
-    EXPECT_EQ(platform::Color32(set->mainTexture()->GetPixel(5, 9)), platform::Color32(baked.GetPixel(5, 9)));
-    // Water glints: the specular alpha (1 - red) is 1 over the ocean, 0 over land. Texel (0, TILE - 1) is
-    // the face's north-west corner (ocean); just north-east of the centre lies land.
-    EXPECT_GT(set->specTexture()->GetPixel(0, TILE - 1).a, 0.95f);
-    EXPECT_LT(set->specTexture()->GetPixel(TILE / 2 + 4, TILE / 2 + 4).a, 0.05f);
+    const platform::Color shown = set->mainTexture()->GetPixel(5, 9);
+    EXPECT_EQ(platform::Color32(platform::Color(shown.r, shown.g, shown.b, 1.0f)),
+              platform::Color32(baked.GetPixel(5, 9)));
+    // Water glints: the gloss (1 - the specular layer's red, in the colour's alpha since both tiles have one
+    // size) is 1 over the ocean, 0 over land. Texel (0, TILE - 1) is the face's north-west corner (ocean);
+    // just north-east of the centre lies land.
+    ASSERT_TRUE(set->glossInColour);
+    EXPECT_EQ(set->specTexture(), nullptr);
+    EXPECT_GT(set->mainTexture()->GetPixel(0, TILE - 1).a, 0.95f);
+    EXPECT_LT(set->mainTexture()->GetPixel(TILE / 2 + 4, TILE / 2 + 4).a, 0.05f);
 
     cache.CloseCache();
     platform::Http::WaitAll(5);

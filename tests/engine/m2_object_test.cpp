@@ -224,6 +224,46 @@ TEST_F(M2ObjectTest, DaylightSwitchesOffTheMapsWhoseTermsAreZeroAndSurvivesReapp
     }
 }
 
+TEST_F(M2ObjectTest, AColourCarryingTheGlossReadsNoGlossMap) {
+    using F = SectorDataFlags;
+    struct Case {
+        bool inColour;
+        SectorDataFlags flags;
+        bool ownGlossMap;  // the set still has a gloss map of its own
+        const char* specSlot;
+        bool glossInColour;
+        bool specular;
+    };
+    const Case cases[] = {
+        {true, F::Default, false, "none", true, true},
+        {true, F::SpcWatter, false, "none", true, true},
+        // A default colour has no gloss in its alpha, whatever the set says.
+        {true, F::Dif, true, "spec", false, true},
+        {true, F::SpcLand, false, "defTexture_spcLand", false, false},
+        {false, F::Default, true, "spec", false, true},
+    };
+    int caseNo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseNo++));
+        TestSet t(*earth, 3, 1, 0, 1);
+        t.record.dataflags = c.flags;
+        t.set.glossInColour = c.inColour;
+        if (!c.ownGlossMap) {
+            t.set.specTexture().reset();
+        }
+        M2Object* obj = Alloc(3, 1, 0, 1, &t.set, &t.set);
+        const platform::Material& m = *obj->material;
+        EXPECT_EQ(Slot(m, "_SpecMap"), c.specSlot);
+        EXPECT_EQ(m.IsKeywordEnabled("GLOSS_IN_COLOUR_ALPHA"), c.glossInColour);
+        EXPECT_EQ(m.IsKeywordEnabled("_SPECGLOSSMAP"), c.specular);
+        // At night the highlight is off either way.
+        obj->SetDaylight(Daylight::Night);
+        EXPECT_FALSE(m.IsKeywordEnabled("_SPECGLOSSMAP"));
+        M2ObjectCache::FreeSectorObject(obj);
+        M2ObjectCache::Reset();
+    }
+}
+
 TEST_F(M2ObjectTest, NoisePowerRisesByAQuarterPerLevelOfMagnification) {
     // Sector (0, 5, 22, 9); its ancestors up to the root.
     const float expected[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f};

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,55 @@ TEST(SurfaceGlint, ContinuesAcrossTheSectorBorderAndStopsAtTheCoast) {
     EXPECT_GT(westOfBorder, 500);
     EXPECT_NEAR(eastOfBorder, westOfBorder, westOfBorder / 20);
     EXPECT_GT(farWater, land + 150);
+}
+
+// The colour tile of the coast with the gloss mask in its alpha, as the texture source merges them.
+std::shared_ptr<platform::Texture2D> CoastColourWithGloss() {
+    const std::shared_ptr<platform::Texture2D> gloss = HalfWaterTile();
+    auto colour = std::make_shared<platform::Texture2D>(gloss->Width(), gloss->Height(),
+                                                        platform::TextureFormat::RGBA32, true);
+    colour->SetPixels(std::vector<platform::Color>(static_cast<size_t>(gloss->Width() * gloss->Height()),
+                                                   platform::Color(WATER_COLOUR)));
+    std::vector<uint8_t> alpha;
+    for (int y = 0; y < gloss->Height(); ++y) {
+        for (int x = 0; x < gloss->Width(); ++x) {
+            alpha.push_back(platform::Color32(gloss->GetPixel(x, y)).a);
+        }
+    }
+    colour->SetAlpha(alpha);
+    colour->SetWrapMode(platform::TextureWrapMode::Clamp);  // as the sets' textures are
+    colour->Apply();
+    return colour;
+}
+
+TEST(SurfaceGlint, GlossInTheColourAlphaDrawsAsTheGlossMapDoes) {
+    GL_TEST_REQUIRE_CONTEXT();
+    Picture pictures[2];
+    for (int merged = 0; merged < 2; ++merged) {
+        platform::Engine engine;
+        gl_test::AddCamera(engine, EYE);
+        gl_test::AddSun(engine, FROM_BEHIND_CAMERA);
+        auto material = gl_test::SurfaceMaterial(WATER_COLOUR);
+        material->EnableKeyword("_SPECGLOSSMAP");
+        if (merged == 1) {
+            material->SetTexture("_MainTex", CoastColourWithGloss());
+            material->EnableKeyword("GLOSS_IN_COLOUR_ALPHA");
+        } else {
+            material->SetTexture("_SpecMap", HalfWaterTile());
+        }
+        gl_test::AddRenderer(engine, Square("Coast", -1.0f, 1.0f), material);
+        pictures[merged].Take(engine);
+    }
+    const int y = gl_test::SIZE / 2;
+    // The glint is there and stops at the coast in both.
+    EXPECT_GT(gl_test::Brightness(pictures[1].At(Column(-0.1f), y)), 500);
+    EXPECT_GT(gl_test::Brightness(pictures[1].At(Column(-0.1f), y)),
+              gl_test::Brightness(pictures[1].At(Column(0.1f), y)) + 150);
+    int largest = 0;
+    for (size_t i = 0; i < pictures[0].pixels.size(); ++i) {
+        largest = std::max(largest, std::abs(pictures[0].pixels[i] - pictures[1].pixels[i]));
+    }
+    EXPECT_LE(largest, 1);
 }
 
 }  // namespace

@@ -211,6 +211,28 @@ TEST(Texture2D, PixelsRoundTripPerFormat) {
     }
 }
 
+TEST(Texture2D, SetAlphaReplacesAlphaPerPixelAndKeepsTheColour) {
+    Texture2D texture(2, 2, TextureFormat::RGBA32, false);
+    const std::vector<Color> colours = {Color(Color32(10, 20, 30, 255)), Color(Color32(40, 50, 60, 255)),
+                                        Color(Color32(70, 80, 90, 255)), Color(Color32(1, 2, 3, 255))};
+    texture.SetPixels(colours);
+    const uint64_t before = texture.Version();
+    texture.SetAlpha(std::vector<uint8_t>{0, 64, 128, 255});
+    // Row-major, bottom row first, as the pixels are.
+    EXPECT_EQ(Color32(texture.GetPixel(0, 0)), Color32(10, 20, 30, 0));
+    EXPECT_EQ(Color32(texture.GetPixel(1, 0)), Color32(40, 50, 60, 64));
+    EXPECT_EQ(Color32(texture.GetPixel(0, 1)), Color32(70, 80, 90, 128));
+    EXPECT_EQ(Color32(texture.GetPixel(1, 1)), Color32(1, 2, 3, 255));
+    EXPECT_EQ(texture.Version(), before);  // a pixel write: uploaded on Apply
+
+    EXPECT_THROW(texture.SetAlpha(std::vector<uint8_t>(3)), std::invalid_argument);
+    Texture2D rgb(2, 2, TextureFormat::RGB24, false);
+    EXPECT_THROW(rgb.SetAlpha(std::vector<uint8_t>(4)), std::invalid_argument);
+    texture.SetReadable(false);
+    texture.PixelsUploaded();
+    EXPECT_THROW(texture.SetAlpha(std::vector<uint8_t>(4)), std::logic_error);
+}
+
 TEST(Texture2D, OutOfRangeReadsFollowTheWrapMode) {
     Texture2D texture(4, 1, TextureFormat::RGB24, false);
     for (int x = 0; x < 4; ++x) {

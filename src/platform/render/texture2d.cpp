@@ -217,6 +217,20 @@ void Texture2D::SetPixels(std::span<const Color> colors) {
     }
 }
 
+void Texture2D::SetAlpha(std::span<const uint8_t> alpha) {
+    if (format != TextureFormat::RGBA32 && format != TextureFormat::ARGB32) {
+        throw std::invalid_argument("texture " + Name + ": no alpha channel");
+    }
+    if (alpha.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        throw std::invalid_argument("alpha");
+    }
+    // Writing alpha alone over released pixels would invent their colour.
+    CheckPixels();
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        pixels[i * 4 + 3] = alpha[i];
+    }
+}
+
 void Texture2D::Apply(bool newUpdateMipmaps) {
     updateMipmaps = newUpdateMipmaps;
     ++pixelVersion;

@@ -67,6 +67,11 @@ public:
     // Throws std::invalid_argument unless there is exactly one colour per pixel.
     void SetPixels(std::span<const Color> colors);
 
+    // Replaces the alpha of every pixel by one byte each, row-major and bottom row first, keeping the colour;
+    // a pixel write like SetPixels. Throws std::invalid_argument for a format without alpha or another
+    // count, std::logic_error when the pixels were released.
+    void SetAlpha(std::span<const uint8_t> alpha);
+
     // Marks the pixels for upload; the backend rebuilds the mip chain when asked and the texture has one.
     void Apply(bool updateMipmaps = true);
     bool MipmapsRequested() const { return updateMipmaps; }
