@@ -143,21 +143,42 @@ fs::path Sources(const Viewer& v) {
     return v.imagery.empty() ? v.dir / "sources" : fs::path(v.imagery);
 }
 
+// Starts planet-tiles with `args`, its output into `log`, with no shell between: the folders are passed as
+// they are. Returns the child's pid, -1 when it could not be started.
+pid_t StartTool(const std::vector<std::string>& args, const fs::path& log) {
+    const std::string tool = Tool().string();
+    std::vector<const char*> argv = {tool.c_str()};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execv(tool.c_str(), const_cast<char* const*>(argv.data()));
+        ::_exit(127);
+    }
+    return pid;
+}
+
 // The synthetic Earth is baked whole; the imagery gets the headers and seed a first start has.
 bool Bake(Viewer& v) {
     fs::create_directories(v.dir);
-    std::string extra = " --max-lod " + std::to_string(MAX_LOD) + " --tile-size " + std::to_string(TILE);
+    std::vector<std::string> args = {
+        "bake", "--planet", "earth", "--sources", Sources(v).string(), "--out", (v.dir / "tree").string()};
     if (v.imagery.empty()) {
         fs::create_directories(v.dir / "sources");
         testing::WriteEarthSources(testing::MakeRasters(testing::SmoothPlanet(), 512, 256),
                                    Sources(v).string());
+        args.insert(args.end(), {"--max-lod", std::to_string(MAX_LOD), "--tile-size", std::to_string(TILE)});
     } else {
-        extra = " --headers-only --seed-levels " + std::to_string(SEED_LEVELS);
+        args.insert(args.end(), {"--headers-only", "--seed-levels", std::to_string(SEED_LEVELS)});
     }
-    const std::string command = Tool().string() + " bake --planet earth --sources " + Sources(v).string() +
-                                " --out " + (v.dir / "tree").string() + extra + " >" +
-                                (v.dir / "bake.log").string() + " 2>&1";
-    if (std::system(command.c_str()) != 0) {
+    const pid_t pid = StartTool(args, v.dir / "bake.log");
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         v.error = "bake failed: " + ReadText(v.dir / "bake.log");
         return false;
     }
@@ -167,23 +188,12 @@ bool Bake(Viewer& v) {
 // Starts planet-tiles serve; returns its base address, empty on failure.
 std::string Serve(Viewer& v) {
     const fs::path log = v.dir / "serve.log";
-    const std::string tool = Tool().string();
-    const std::string root = (v.dir / "tree").string();
-    const std::string sources = Sources(v).string();
-    std::vector<const char*> argv = {tool.c_str(), "serve", "--root", root.c_str(), "--port", "0"};
+    std::vector<std::string> args = {"serve", "--root", (v.dir / "tree").string(), "--port", "0"};
     // Only the imagery's tiles are made on demand; the synthetic tree is served as baked.
     if (!v.imagery.empty()) {
-        argv.insert(argv.end(), {"--sources", sources.c_str()});
+        args.insert(args.end(), {"--sources", Sources(v).string()});
     }
-    argv.push_back(nullptr);
-    v.server = ::fork();
-    if (v.server == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execv(tool.c_str(), const_cast<char* const*>(argv.data()));
-        ::_exit(127);
-    }
+    v.server = StartTool(args, log);
     for (int i = 0; i < 400; ++i) {
         const std::string text = ReadText(log);
         const size_t at = text.find("127.0.0.1:");
