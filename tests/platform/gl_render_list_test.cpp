@@ -144,6 +144,56 @@ TEST_F(RenderListTest, LinesBecomeOneItemEachWithTheirGeometry) {
     EXPECT_EQ(covered, list.LineIndices().size());
 }
 
+TEST_F(RenderListTest, NeighbouringLinesOfOneMaterialDrawAsOneRange) {
+    auto shader = platform::Shader::Register("list_test_line");
+    auto opaque = std::make_shared<platform::Material>(shader);
+    auto other = std::make_shared<platform::Material>(shader);
+    auto glass = std::make_shared<platform::Material>(shader);
+    glass->SetRenderQueue(3000);
+    // Collected in this order; the opaque queue keeps it within a material, the transparent one goes back
+    // to front, the nearest (collected first) last.
+    const std::vector<std::shared_ptr<platform::Material>> materials = {opaque, opaque, other,
+                                                                        opaque, glass,  glass};
+    for (size_t i = 0; i < materials.size(); ++i) {
+        auto& line = engine.CreateObject("Line").AddComponent<platform::LineRenderer>();
+        const float z = 5.0f + static_cast<float>(i);
+        const glm::vec3 points[2] = {{-1, 0, z}, {1, 0, z}};
+        line.SetPositions(points);
+        line.SetSharedMaterial(materials[i]);
+    }
+    list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
+
+    // The first two opaque lines, one after the other in the geometry, become one range; the third of their
+    // material does not adjoin them (the other material's line lies between), and the transparent ones are
+    // drawn in the reverse of their ranges, so they stay apart too.
+    struct Expected {
+        const platform::Material* material;
+        uint32_t first;
+        uint32_t count;
+    };
+    std::vector<Expected> expected;
+    const uint32_t perLine = 6;
+    const bool opaqueFirst = opaque->InstanceId() < other->InstanceId();
+    const Expected firstTwo{opaque.get(), 0, 2 * perLine};
+    const Expected otherOne{other.get(), 2 * perLine, perLine};
+    const Expected lastOpaque{opaque.get(), 3 * perLine, perLine};
+    if (opaqueFirst) {
+        expected = {firstTwo, lastOpaque, otherOne};
+    } else {
+        expected = {otherOne, firstTwo, lastOpaque};
+    }
+    expected.push_back({glass.get(), 5 * perLine, perLine});
+    expected.push_back({glass.get(), 4 * perLine, perLine});
+    ASSERT_EQ(list.Items().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i));
+        const DrawItem& item = list.Items()[i];
+        EXPECT_EQ(item.Material, expected[i].material);
+        EXPECT_EQ(item.First, expected[i].first);
+        EXPECT_EQ(item.Count, expected[i].count);
+    }
+}
+
 TEST(RenderListSphere, VisibleAgainstTheViewVolume) {
     const glm::mat4 projection = glm::perspectiveRH_NO(glm::radians(60.0f), 1.0f, 0.5f, 100.0f);
     // Camera space: looking down -z.

@@ -173,6 +173,7 @@ void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const 
         CollectText(mask, textMaterial, *atlas);
     }
     Sort();
+    MergeLineRuns();
 }
 
 void RenderList::AddMesh(DrawKind kind, Material* material, const Mesh& mesh,
@@ -287,6 +288,23 @@ void RenderList::Sort() {
         }
         return a.Order < b.Order;
     });
+}
+
+void RenderList::MergeLineRuns() {
+    size_t kept = 0;
+    for (const DrawItem& item : items) {
+        if (kept > 0) {
+            DrawItem& last = items[kept - 1];
+            if (item.Kind == DrawKind::Line && last.Kind == DrawKind::Line &&
+                item.Material == last.Material && item.Queue == last.Queue &&
+                last.First + last.Count == item.First) {
+                last.Count += item.Count;
+                continue;
+            }
+        }
+        items[kept++] = item;
+    }
+    items.resize(kept);
 }
 
 }  // namespace platform

@@ -92,6 +92,9 @@ private:
     void CollectLines(uint32_t mask, Material* lineMaterial);
     void CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas);
     void Sort();
+    // Lines next to each other in the drawing order with one material and adjoining ranges become one
+    // item: the same triangles in the same order, one draw call instead of many.
+    void MergeLineRuns();
 
     std::vector<DrawItem> items;
     std::vector<std::pair<const MeshRenderer*, Atmosphere*>> hazeTargets;
