@@ -1,5 +1,7 @@
 #include "platform/gl/render_list.h"
 
+#include "platform/gl/glyph_atlas.h"
+
 #include "platform/core/engine.h"
 #include "platform/render/atmosphere.h"
 #include "platform/render/camera.h"
@@ -9,6 +11,7 @@
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader.h"
+#include "platform/render/text_mesh.h"
 #include "platform/render/viewport.h"
 #include "platform/render/sphere_mesh.h"
 
@@ -192,6 +195,50 @@ TEST_F(RenderListTest, NeighbouringLinesOfOneMaterialDrawAsOneRange) {
         EXPECT_EQ(item.First, expected[i].first);
         EXPECT_EQ(item.Count, expected[i].count);
     }
+}
+
+TEST_F(RenderListTest, TextOutsideTheViewIsLeftOutWithItsGlyphs) {
+    std::string error;
+    const std::unique_ptr<platform::GlyphAtlas> atlas =
+        platform::GlyphAtlas::Load(platform::GlyphAtlas::DEFAULT_FONT, 32, error);
+    if (atlas == nullptr) {
+        GTEST_SKIP() << error;
+    }
+    auto material = std::make_shared<platform::Material>(platform::Shader::Register("list_test_text"));
+    material->SetRenderQueue(3000);
+    const auto label = [this](const glm::vec3& at, std::string_view text, platform::TextAnchor anchor) {
+        platform::SceneObject& object = engine.CreateObject("Label");
+        object.Transform().SetPosition(at);
+        auto& shown = object.AddComponent<platform::TextMesh>();
+        shown.SetText(text);
+        shown.SetAnchor(anchor);
+        shown.SetCharacterSize(0.1f);
+        return &shown;
+    };
+    // The view is about 2.9 wide either side at a distance of 5.
+    const platform::TextMesh* ahead = label({0, 0, 5}, "ahead", platform::TextAnchor::MiddleCenter);
+    label({0, 0, -5}, "behind", platform::TextAnchor::MiddleCenter);
+    label({0, 9, 5}, "above", platform::TextAnchor::MiddleCenter);
+    // Anchored outside on the left, its glyphs run into the view: it stays.
+    const platform::TextMesh* reaching =
+        label({-4, 0, 5}, "a long label that reaches into the view", platform::TextAnchor::MiddleLeft);
+    list.Collect(*camera, platform::Viewport{}, nullptr, material.get(), atlas.get());
+
+    std::vector<const platform::Transform*> drawn;
+    for (const DrawItem& item : list.Items()) {
+        ASSERT_EQ(item.Kind, DrawKind::Text);
+        drawn.push_back(nullptr);
+        for (const platform::TextMesh* text : {ahead, reaching}) {
+            if (item.ObjectToWorld == &text->Transform().LocalToWorldMatrix()) {
+                drawn.back() = &text->Transform();
+            }
+        }
+        EXPECT_NE(drawn.back(), nullptr);
+    }
+    EXPECT_EQ(drawn.size(), 2u);
+    // Only the drawn labels' glyphs are written: four corners per letter other than the spaces.
+    EXPECT_EQ(list.TextVertices().size(), 4u * (5 + 32));
+    EXPECT_EQ(list.TextIndices().size(), 6u * (5 + 32));
 }
 
 TEST(RenderListSphere, VisibleAgainstTheViewVolume) {

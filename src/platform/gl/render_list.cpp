@@ -248,6 +248,20 @@ void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& 
         if (quads.empty()) {
             continue;
         }
+        // A label outside the view (the place markers' labels float above a camera that looks down) is
+        // left out before its glyphs are written: a draw call that shades nothing still costs one.
+        const glm::mat4& objectToWorld = text->Transform().LocalToWorldMatrix();
+        glm::vec2 low = quads.front().Min;
+        glm::vec2 high = quads.front().Max;
+        for (const GlyphQuad& q : quads) {
+            low = glm::min(low, glm::min(q.Min, q.Max));
+            high = glm::max(high, glm::max(q.Min, q.Max));
+        }
+        const glm::vec3 center(objectToWorld * glm::vec4(0.5f * (low + high), 0.0f, 1.0f));
+        if (!SphereVisible(viewProjection, center,
+                           0.5f * glm::length(high - low) * MaxScale(objectToWorld))) {
+            continue;
+        }
         const glm::vec4 color = text->Color().ToVec4();
         const auto first = static_cast<uint32_t>(textIndices.size());
         for (const GlyphQuad& q : quads) {
@@ -258,7 +272,6 @@ void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& 
             textVertices.push_back({{q.Max.x, q.Min.y, 0.0f}, {q.UvMax.x, q.UvMin.y}, color});
             textIndices.insert(textIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
-        const glm::mat4& objectToWorld = text->Transform().LocalToWorldMatrix();
         DrawItem item;
         item.Queue = textMaterial->GetRenderQueue();
         item.Distance = SquaredDistance(glm::vec3(objectToWorld[3]), eye);
