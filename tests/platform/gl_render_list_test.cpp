@@ -124,6 +124,33 @@ TEST_F(RenderListTest, AtmosphereAddsItsShellAndHazeOverItsInnerRenderersOnly) {
     EXPECT_EQ(list.Items().size(), 2u);
 }
 
+TEST_F(RenderListTest, HazedSurfacesDrawBeforeWhatSharesTheirMaterial) {
+    // Two sectors under one atmosphere, each with a skirt that shares its material but takes no haze.
+    platform::MeshRenderer& west = Add("west", {-1, 0, 5}, 2000);
+    platform::MeshRenderer& east = Add("east", {1, 0, 5}, 2000);
+    for (platform::MeshRenderer* surface : {&west, &east}) {
+        platform::SceneObject& skirt = engine.CreateObject(surface->SharedMaterial()->Name + "-skirt");
+        skirt.Transform().SetPosition(surface->Transform().Position());
+        skirt.AddComponent<platform::MeshFilter>().SetSharedMesh(mesh);
+        skirt.AddComponent<platform::MeshRenderer>().SetSharedMaterial(surface->SharedMaterial());
+    }
+    Add("rock", {0, 0, 6}, 2000);
+    platform::SceneObject& planet = engine.CreateObject("Planet");
+    planet.Transform().SetPosition({0, 0, 5});
+    auto& atmosphere = planet.AddComponent<platform::Atmosphere>();
+    atmosphere.InnerRenderers() = {&west, &east};
+    list.Collect(*camera, platform::Viewport{}, nullptr, nullptr, nullptr);
+    std::vector<std::string> opaque;
+    for (const DrawItem& item : list.Items()) {
+        if (item.Queue < platform::RenderList::TRANSPARENT_QUEUE) {
+            opaque.push_back(item.Material->Name + (item.Paired != nullptr ? " hazed" : ""));
+        }
+    }
+    // Then by material as before: the skirts' order follows their surfaces'.
+    const std::vector<std::string> expected = {"west hazed", "east hazed", "west", "east", "rock"};
+    EXPECT_EQ(opaque, expected);
+}
+
 TEST_F(RenderListTest, LinesBecomeOneItemEachWithTheirGeometry) {
     auto material = std::make_shared<platform::Material>(platform::Shader::Register("list_test_line"));
     material->SetRenderQueue(3000);

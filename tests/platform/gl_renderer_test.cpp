@@ -671,6 +671,38 @@ TEST(GlRenderer, HazeFoldedIntoTheSurfaceLooksAsItsOwnPassInOneDrawLess) {
     EXPECT_GT(hazed, 100);
 }
 
+TEST(GlRenderer, HazedSurfaceKeepsItsPixelsFromWhatMeetsItAtEqualDepth) {
+    GL_TEST_REQUIRE_CONTEXT();
+    // A second renderer of the same mesh and material outside the atmosphere's list, as a skirt meets its
+    // neighbour's surface along their shared border: drawn after the hazed surface, it must not replace it.
+    const auto shoot = [](bool withCopy) {
+        platform::Engine engine;
+        gl_test::AddCamera(engine, glm::vec3(0.0f, 0.0f, -3.0f));
+        gl_test::AddSun(engine, glm::normalize(glm::vec3(1.0f, -0.5f, 0.6f)));
+        auto material = gl_test::SurfaceMaterial({60, 120, 40});
+        auto mesh = gl_test::SphereMesh();
+        auto& surface = gl_test::AddRenderer(engine, mesh, material);
+        if (withCopy) {
+            gl_test::AddRenderer(engine, mesh, material);
+        }
+        auto& atmosphere = engine.CreateObject("Atmosphere").AddComponent<platform::Atmosphere>();
+        atmosphere.Height = 0.05f;
+        atmosphere.HazeBrightness = 1.0f;
+        atmosphere.InnerRenderers().push_back(&surface);
+        atmosphere.ReapplyInnerMaterial();
+        Picture picture;
+        picture.Take(engine);
+        return picture;
+    };
+    const Picture alone = shoot(false);
+    const Picture covered = shoot(true);
+    int largest = 0;
+    for (size_t i = 0; i < alone.pixels.size(); ++i) {
+        largest = std::max(largest, std::abs(alone.pixels[i] - covered.pixels[i]));
+    }
+    EXPECT_LE(largest, 1);
+}
+
 TEST(GlRenderer, MissingShaderDrawsTheErrorColour) {
     GL_TEST_REQUIRE_CONTEXT();
     platform::Log::SetQuiet(true);

@@ -34,6 +34,8 @@ void GlScenePass::Draw(const glm::mat4& viewProjection, const glm::vec3& eye, Gl
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
+    glPolygonOffset(-1.0f, -1.0f);
+    surfaceOffset = false;
     binder.Reset();
     for (const DrawItem& item : list.Items()) {
         DrawOne(item, view, stats);
@@ -44,6 +46,7 @@ void GlScenePass::Draw(const glm::mat4& viewProjection, const glm::vec3& eye, Gl
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats) {
@@ -86,6 +89,12 @@ void GlScenePass::DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFr
     }
     if (count == 0) {
         return;
+    }
+    // A hazed surface wins depth ties: the skirt hanging from a neighbour's border meets it at equal depth
+    // along that border and, drawn after the surfaces, would show its unhazed colour there.
+    if ((haze != nullptr) != surfaceOffset) {
+        surfaceOffset = haze != nullptr;
+        surfaceOffset ? glEnable(GL_POLYGON_OFFSET_FILL) : glDisable(GL_POLYGON_OFFSET_FILL);
     }
     binder.Bind(program, *item.Material, item.Queue, item.Mirrored, *item.ObjectToWorld, view, haze);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset);

@@ -47,6 +47,7 @@ private:
     GlLineBatch lines;
     GlTextBatch text;
     RenderList list;
+    bool surfaceOffset = false;
 };
 
 }  // namespace platform

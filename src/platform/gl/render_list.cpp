@@ -291,6 +291,14 @@ void RenderList::Sort() {
             return a.Queue < b.Queue;
         }
         if (a.Queue < TRANSPARENT_QUEUE) {
+            // Surfaces under an atmosphere first: what hangs below them (a sector's skirt, drawn with the
+            // surface's material) then fails the depth test where a neighbour covers it instead of being
+            // shaded and drawn over, and the hazed program is switched to once.
+            const bool hazedA = a.Kind == DrawKind::Mesh && a.Paired != nullptr;
+            const bool hazedB = b.Kind == DrawKind::Mesh && b.Paired != nullptr;
+            if (hazedA != hazedB) {
+                return hazedA;
+            }
             // Grouped by material to save state changes; ids, unlike addresses, are the same every run.
             const uint64_t materialA = a.Material->InstanceId();
             const uint64_t materialB = b.Material->InstanceId();
