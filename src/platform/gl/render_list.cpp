@@ -248,8 +248,8 @@ void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& 
         if (quads.empty()) {
             continue;
         }
-        // A label outside the view (the place markers' labels float above a camera that looks down) is
-        // left out before its glyphs are written: a draw call that shades nothing still costs one.
+        // A label outside the view is left out before its glyphs are written: a draw call that shades
+        // nothing still costs one.
         const glm::mat4& objectToWorld = text->Transform().LocalToWorldMatrix();
         glm::vec2 low = quads.front().Min;
         glm::vec2 high = quads.front().Max;
@@ -291,9 +291,9 @@ void RenderList::Sort() {
             return a.Queue < b.Queue;
         }
         if (a.Queue < TRANSPARENT_QUEUE) {
-            // Surfaces under an atmosphere first: what hangs below them (a sector's skirt, drawn with the
-            // surface's material) then fails the depth test where a neighbour covers it instead of being
-            // shaded and drawn over, and the hazed program is switched to once.
+            // Surfaces under an atmosphere first: what hangs below them with their material (a skirt that
+            // closes the cracks between neighbouring meshes) then fails the depth test where a neighbour
+            // covers it instead of being shaded and drawn over, and the hazed program is switched to once.
             const bool hazedA = a.Kind == DrawKind::Mesh && a.Paired != nullptr;
             const bool hazedB = b.Kind == DrawKind::Mesh && b.Paired != nullptr;
             if (hazedA != hazedB) {

@@ -51,9 +51,8 @@ struct DrawItem {
 // What one camera draws this frame, in drawing order: renderers whose object is active in the hierarchy,
 // whose layer the camera's culling mask holds and whose bounds touch the view, opaque ones (queue below
 // 2500) by queue, the surfaces under an atmosphere first, and then grouped by material, transparent ones by
-// queue and then back to front;
-// lines and 3D text (with their CPU geometry) and atmospheres among them. Main thread only; steady-state
-// frames allocate nothing.
+// queue and then back to front; lines and 3D text (with their CPU geometry; text outside the view left out)
+// and atmospheres among them. Main thread only; steady-state frames allocate nothing.
 class RenderList {
 public:
     static constexpr int TRANSPARENT_QUEUE = 2500;
