@@ -624,6 +624,23 @@ platform::Shader* SurfaceWithoutHazeHook(const std::filesystem::path& folder) {
     return platform::Shader::Find("plain/surface");
 }
 
+// A sphere lit from the upper left and a little behind the camera, which sees a lit limb; with an atmosphere
+// of strong haze over it when asked.
+platform::MeshRenderer& AddHazyPlanet(platform::Engine& engine, std::shared_ptr<platform::Material> material,
+                                      std::shared_ptr<platform::Mesh> mesh, bool withAtmosphere) {
+    gl_test::AddCamera(engine, glm::vec3(0.0f, 0.0f, -3.0f));
+    gl_test::AddSun(engine, glm::normalize(glm::vec3(1.0f, -0.5f, 0.6f)));
+    auto& surface = gl_test::AddRenderer(engine, std::move(mesh), std::move(material));
+    if (withAtmosphere) {
+        auto& atmosphere = engine.CreateObject("Atmosphere").AddComponent<platform::Atmosphere>();
+        atmosphere.Height = 0.05f;
+        atmosphere.HazeBrightness = 1.0f;
+        atmosphere.InnerRenderers().push_back(&surface);
+        atmosphere.ReapplyInnerMaterial();
+    }
+    return surface;
+}
+
 TEST(GlRenderer, HazeFoldedIntoTheSurfaceLooksAsItsOwnPassInOneDrawLess) {
     GL_TEST_REQUIRE_CONTEXT();
     const test_support::TempFolder folder;
@@ -635,21 +652,11 @@ TEST(GlRenderer, HazeFoldedIntoTheSurfaceLooksAsItsOwnPassInOneDrawLess) {
     };
     const auto shoot = [](platform::Shader* shader, bool withAtmosphere) {
         platform::Engine engine;
-        gl_test::AddCamera(engine, glm::vec3(0.0f, 0.0f, -3.0f));
-        // Sun from the upper left and a little behind the camera: a lit limb with strong haze.
-        gl_test::AddSun(engine, glm::normalize(glm::vec3(1.0f, -0.5f, 0.6f)));
         auto material = gl_test::SurfaceMaterial({60, 120, 40});
         if (shader != nullptr) {
             material->SetShader(shader);
         }
-        auto& surface = gl_test::AddRenderer(engine, gl_test::SphereMesh(), material);
-        if (withAtmosphere) {
-            auto& atmosphere = engine.CreateObject("Atmosphere").AddComponent<platform::Atmosphere>();
-            atmosphere.Height = 0.05f;
-            atmosphere.HazeBrightness = 1.0f;
-            atmosphere.InnerRenderers().push_back(&surface);
-            atmosphere.ReapplyInnerMaterial();
-        }
+        AddHazyPlanet(engine, material, gl_test::SphereMesh(), withAtmosphere);
         Shot shot;
         shot.picture.Take(engine);
         shot.draws = gl_test::Renderer().LastFrame().DrawCalls;
@@ -677,19 +684,12 @@ TEST(GlRenderer, HazedSurfaceKeepsItsPixelsFromWhatMeetsItAtEqualDepth) {
     // neighbour's surface along their shared border: drawn after the hazed surface, it must not replace it.
     const auto shoot = [](bool withCopy) {
         platform::Engine engine;
-        gl_test::AddCamera(engine, glm::vec3(0.0f, 0.0f, -3.0f));
-        gl_test::AddSun(engine, glm::normalize(glm::vec3(1.0f, -0.5f, 0.6f)));
         auto material = gl_test::SurfaceMaterial({60, 120, 40});
         auto mesh = gl_test::SphereMesh();
-        auto& surface = gl_test::AddRenderer(engine, mesh, material);
+        AddHazyPlanet(engine, material, mesh, true);
         if (withCopy) {
             gl_test::AddRenderer(engine, mesh, material);
         }
-        auto& atmosphere = engine.CreateObject("Atmosphere").AddComponent<platform::Atmosphere>();
-        atmosphere.Height = 0.05f;
-        atmosphere.HazeBrightness = 1.0f;
-        atmosphere.InnerRenderers().push_back(&surface);
-        atmosphere.ReapplyInnerMaterial();
         Picture picture;
         picture.Take(engine);
         return picture;
