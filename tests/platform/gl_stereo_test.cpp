@@ -94,7 +94,7 @@ TEST(GlStereo, TwoEyesSideBySideSeeTheSceneFromTheirOwnPlaces) {
     EXPECT_NEAR(left.y, HALF - 0.5, 1.0);
     EXPECT_NEAR(left.count, right.count, left.count / 10);
     // The eyes' aspect is the camera's while it is drawn in stereo.
-    EXPECT_FLOAT_EQ(platform::Camera::Main()->Aspect(), 0.5f);
+    EXPECT_FLOAT_EQ(platform::Camera::Main()->Aspect(2.0f), 0.5f);
 }
 
 // Through the lenses a ball off the lens axis moves towards the lens centre along its radius: barrel

@@ -61,7 +61,8 @@ TEST(Camera, ProjectionMapsClipPlanesToDepthRange) {
     camera.SetNearClipPlane(0.5f);
     camera.SetFarClipPlane(100.0f);
     camera.SetAspect(2.0f);
-    const glm::mat4 p = camera.ProjectionMatrix();
+    // The aspect set wins over the viewport's.
+    const glm::mat4 p = camera.ProjectionMatrix(0.5f);
     const auto ndc = [&](const glm::vec3& v) {
         const glm::vec4 clip = p * glm::vec4(v, 1.0f);
         return glm::vec3(clip) / clip.w;
@@ -73,16 +74,19 @@ TEST(Camera, ProjectionMapsClipPlanesToDepthRange) {
     EXPECT_NEAR(ndc({20.0f, 0.0f, -10.0f}).x, 1.0f, 1e-5f);
 }
 
-TEST(Camera, AspectFollowsTheScreenUntilSet) {
+// The viewport's aspect comes from whoever draws the camera; the screen's size plays no part.
+TEST(Camera, AspectFollowsTheViewportUntilSet) {
     Engine engine;
     Camera& camera = engine.CreateObject("Camera").AddComponent<Camera>();
     Screen::SetSize(1000, 500);
-    EXPECT_FLOAT_EQ(camera.Aspect(), 2.0f);
+    EXPECT_FLOAT_EQ(camera.Aspect(640.0f / 480.0f), 640.0f / 480.0f);
     camera.SetAspect(0.5f);
-    Screen::SetSize(640, 480);
-    EXPECT_FLOAT_EQ(camera.Aspect(), 0.5f);
+    EXPECT_FLOAT_EQ(camera.Aspect(2.0f), 0.5f);
+    EXPECT_FLOAT_EQ(camera.ProjectionMatrix(2.0f)[0][0], camera.ProjectionMatrix(3.0f)[0][0]);
     camera.ResetAspect();
-    EXPECT_FLOAT_EQ(camera.Aspect(), 640.0f / 480.0f);
+    EXPECT_FLOAT_EQ(camera.Aspect(3.0f), 3.0f);
+    // Wider viewport, narrower x scale: the projection follows the viewport passed in.
+    EXPECT_FLOAT_EQ(camera.ProjectionMatrix(3.0f)[0][0] * 3.0f, camera.ProjectionMatrix(1.0f)[0][0]);
     Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
 }
 

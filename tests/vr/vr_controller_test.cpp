@@ -168,18 +168,18 @@ TEST_F(VrControllerTest, TheVisibleModelChosenAgainDoesNotReinitialise) {
 }
 
 // StopXR: nothing without an initialised runtime; with no camera only the main camera's aspect follows the
-// screen again; with one, it and the cameras shown beneath it do.
+// viewport (2 wide) again; with one, it and the cameras shown beneath it do.
 TEST_F(VrControllerTest, StopXrResetsTheAspectOfTheCamerasItIsGiven) {
     platform::SceneObject& other = engine.CreateObject("Other Camera");
     platform::Camera& second = other.AddComponent<platform::Camera>();
     platform::SceneObject& child = engine.CreateObject("Eye", &other);
     platform::Camera& beneath = child.AddComponent<platform::Camera>();
-    platform::Screen::SetSize(1000, 500);
+    constexpr float VIEWPORT = 2.0f;
     for (platform::Camera* c : {camera, &second, &beneath}) {
         c->SetAspect(0.5f);
     }
     VrController::StopXR(nullptr);
-    EXPECT_FLOAT_EQ(camera->Aspect(), 0.5f);
+    EXPECT_FLOAT_EQ(camera->Aspect(VIEWPORT), 0.5f);
 
     Press("StartVrButton");
     engine.RunFrame();
@@ -187,15 +187,15 @@ TEST_F(VrControllerTest, StopXrResetsTheAspectOfTheCamerasItIsGiven) {
     VrController::StopXR(nullptr);
     EXPECT_FALSE(XrRuntime::IsRunning());
     EXPECT_FALSE(XrGeneralSettings::Instance().Manager()->IsInitializationComplete());
-    EXPECT_FLOAT_EQ(camera->Aspect(), 2.0f);
-    EXPECT_FLOAT_EQ(second.Aspect(), 0.5f);
+    EXPECT_FLOAT_EQ(camera->Aspect(VIEWPORT), 2.0f);
+    EXPECT_FLOAT_EQ(second.Aspect(VIEWPORT), 0.5f);
 
     controls->SetActive(true);
     Press("StartVrButton");
     engine.RunFrame();
     VrController::StopXR(&second);
-    EXPECT_FLOAT_EQ(second.Aspect(), 2.0f);
-    EXPECT_FLOAT_EQ(beneath.Aspect(), 2.0f);
+    EXPECT_FLOAT_EQ(second.Aspect(VIEWPORT), 2.0f);
+    EXPECT_FLOAT_EQ(beneath.Aspect(VIEWPORT), 2.0f);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include "platform/render/camera.h"
 
 #include "platform/core/scene_object.h"
-#include "platform/device/screen.h"
 #include "platform/math/matrix.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-
-#include <algorithm>
 
 namespace platform {
 
@@ -54,12 +51,8 @@ void Camera::SetFarClipPlane(float distance) {
     }
 }
 
-float Camera::Aspect() const {
-    if (aspect > 0.0f) {
-        return aspect;
-    }
-    return static_cast<float>(std::max(Screen::Width(), 1)) /
-           static_cast<float>(std::max(Screen::Height(), 1));
+float Camera::Aspect(float viewportAspect) const {
+    return aspect > 0.0f ? aspect : viewportAspect;
 }
 
 void Camera::SetAspect(float newAspect) {
@@ -117,13 +110,8 @@ void Camera::ResetWorldToCameraMatrix() {
     }
 }
 
-glm::mat4 Camera::ProjectionMatrix() const {
-    return ProjectionMatrix(Aspect());
-}
-
 glm::mat4 Camera::ProjectionMatrix(float viewportAspect) const {
-    const float newAspect = aspect > 0.0f ? aspect : viewportAspect;
-    return glm::perspectiveRH_NO(glm::radians(fieldOfView), newAspect, nearClip, farClip);
+    return glm::perspectiveRH_NO(glm::radians(fieldOfView), Aspect(viewportAspect), nearClip, farClip);
 }
 
 }  // namespace platform

@@ -38,11 +38,11 @@ public:
     void SetNearClipPlane(float distance);
     float FarClipPlane() const { return farClip; }
     void SetFarClipPlane(float distance);
-    // Width over height: set explicitly, or following the screen. The renderer projects a camera without
-    // one of its own with the aspect of the viewport it draws into.
-    float Aspect() const;
+    // Width over height: the one set, else `viewportAspect`, that of the viewport the camera is drawn into.
+    // The caller knows the viewport; the camera keeps no screen of its own.
+    float Aspect(float viewportAspect) const;
     void SetAspect(float aspect);
-    // Follows the screen again.
+    // Follows the viewport again.
     void ResetAspect();
 
     // Cameras render in increasing depth.
@@ -62,9 +62,7 @@ public:
     // Replaces the matrix computed from the transform (a head pose, one eye of a stereo pair).
     void SetWorldToCameraMatrix(const glm::mat4& matrix);
     void ResetWorldToCameraMatrix();
-    // Perspective from the field of view, aspect and clip planes.
-    glm::mat4 ProjectionMatrix() const;
-    // As ProjectionMatrix, with `viewportAspect` where no aspect was set.
+    // Perspective from the field of view, Aspect(viewportAspect) and the clip planes.
     glm::mat4 ProjectionMatrix(float viewportAspect) const;
 
     // What an XR display shows through this camera in the current frame: the head's orientation in the world
@@ -84,7 +82,7 @@ private:
     float fieldOfView = 60.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
-    float aspect = 0.0f;  // 0: follow the screen or the viewport
+    float aspect = 0.0f;  // 0: follow the viewport
     float depth = 0.0f;
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor = Color::Black();
