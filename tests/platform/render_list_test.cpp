@@ -1,4 +1,4 @@
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 
 #include "platform/text/glyph_atlas.h"
 
@@ -11,6 +11,7 @@
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader.h"
+#include "platform/render/text_layouter.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/viewport.h"
 #include "platform/render/sphere_mesh.h"
@@ -266,6 +267,64 @@ TEST_F(RenderListTest, TextOutsideTheViewIsLeftOutWithItsGlyphs) {
     // Only the drawn labels' glyphs are written: four corners per letter other than the spaces.
     EXPECT_EQ(list.TextVertices().size(), 4u * (5 + 32));
     EXPECT_EQ(list.TextIndices().size(), 6u * (5 + 32));
+}
+
+// Any font that lays text out will do: a stand-in gives one fixed quad and records what it was asked.
+class OneQuadLayouter : public platform::TextLayouter {
+public:
+    glm::vec2 Layout(std::string_view text, const platform::TextLayoutSettings& settings,
+                     std::vector<platform::GlyphQuad>& out) override {
+        asked.emplace_back(text);
+        lastSettings = settings;
+        out.push_back({{-0.5f, -0.25f}, {0.5f, 0.25f}, {0.125f, 0.5f}, {0.25f, 0.75f}});
+        return {1.0f, 0.5f};
+    }
+    std::vector<std::string> asked;
+    platform::TextLayoutSettings lastSettings;
+};
+
+TEST_F(RenderListTest, TextIsBuiltFromTheQuadsItsLayouterGives) {
+    auto material = std::make_shared<platform::Material>(platform::Shader::Register("list_test_text"));
+    material->SetRenderQueue(3000);
+    platform::SceneObject& object = engine.CreateObject("Label");
+    object.Transform().SetPosition({0, 0, 5});
+    auto& label = object.AddComponent<platform::TextMesh>();
+    label.SetText("Paris");
+    label.SetFontSize(20);
+    label.SetCharacterSize(0.5f);
+    label.SetLineSpacing(1.5f);
+    label.SetAnchor(platform::TextAnchor::LowerRight);
+    label.SetAlignment(platform::TextAlignment::Center);
+    label.SetColor(platform::Color(1.0f, 0.5f, 0.25f, 0.75f));
+    OneQuadLayouter layouter;
+    list.Collect(*camera, platform::Viewport{}, nullptr, material.get(), &layouter);
+
+    ASSERT_EQ(layouter.asked, std::vector<std::string>{"Paris"});
+    EXPECT_FLOAT_EQ(layouter.lastSettings.LineHeight, 0.5f * 20 / 10);
+    EXPECT_FLOAT_EQ(layouter.lastSettings.LineSpacing, 1.5f);
+    EXPECT_EQ(layouter.lastSettings.Anchor, platform::TextAnchor::LowerRight);
+    EXPECT_EQ(layouter.lastSettings.Alignment, platform::TextAlignment::Center);
+    ASSERT_EQ(list.Items().size(), 1u);
+    EXPECT_EQ(list.Items()[0].Kind, DrawKind::Text);
+    EXPECT_EQ(list.Items()[0].Material, material.get());
+    EXPECT_EQ(list.Items()[0].ObjectToWorld, &object.Transform().LocalToWorldMatrix());
+    // The quad's corners in the object's plane, each with its own corner of the glyph's texture place.
+    const std::vector<platform::ColorVertex>& v = list.TextVertices();
+    ASSERT_EQ(v.size(), 4u);
+    const glm::vec3 corners[4] = {{-0.5f, -0.25f, 0}, {-0.5f, 0.25f, 0}, {0.5f, 0.25f, 0}, {0.5f, -0.25f, 0}};
+    const glm::vec2 uvs[4] = {{0.125f, 0.5f}, {0.125f, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("corner " + std::to_string(i));
+        EXPECT_EQ(v[i].Position, corners[i]);
+        EXPECT_EQ(v[i].UV, uvs[i]);
+        EXPECT_EQ(v[i].Color, glm::vec4(1.0f, 0.5f, 0.25f, 0.75f));
+    }
+    EXPECT_EQ(list.TextIndices(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+
+    // Without a layouter there is no 3D text at all.
+    list.Collect(*camera, platform::Viewport{}, nullptr, material.get(), nullptr);
+    EXPECT_TRUE(list.Items().empty());
+    EXPECT_TRUE(list.TextVertices().empty());
 }
 
 TEST(RenderListSphere, VisibleAgainstTheViewVolume) {

@@ -1,6 +1,6 @@
 #include "platform/gl/gl_line_batch.h"
 
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 #include "platform/render/material.h"
 #include "platform/render/shader.h"
 

@@ -3,7 +3,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_shader_cache.h"
 #include "platform/gl/gl_texture_cache.h"
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 #include "platform/render/material.h"
 #include "platform/render/texture2d.h"
 

@@ -3,6 +3,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_mesh_cache.h"
 #include "platform/render/viewport.h"
+#include "platform/text/glyph_atlas.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "platform/gl/gl_line_batch.h"
 #include "platform/gl/gl_material_binder.h"
 #include "platform/gl/gl_text_batch.h"
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "platform/gl/gl_text_batch.h"
 
 #include "platform/text/glyph_atlas.h"
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 #include "platform/render/material.h"
 #include "platform/render/shader.h"
 

@@ -1,7 +1,6 @@
-#include "platform/gl/render_list.h"
+#include "platform/render/render_list.h"
 
 #include "platform/core/scene_object.h"
-#include "platform/text/glyph_atlas.h"
 #include "platform/render/atmosphere.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
@@ -9,8 +8,8 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/viewport.h"
 #include "platform/render/text_mesh.h"
+#include "platform/render/viewport.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -99,17 +98,17 @@ bool RenderList::SphereFillsView(const glm::mat4& viewProjection, const glm::mat
 }
 
 void RenderList::Collect(const Camera& camera, const Viewport& viewport, Material* lineMaterial,
-                         Material* textMaterial, GlyphAtlas* atlas) {
+                         Material* textMaterial, TextLayouter* text) {
     const glm::mat4 worldToCamera = camera.WorldToCameraMatrix();
     const glm::mat4 cameraProjection = camera.ProjectionMatrix(viewport.Aspect());
     Collect(camera, worldToCamera, cameraProjection, glm::vec3(glm::inverse(worldToCamera)[3]),
             0.5f * static_cast<float>(viewport.Height) * cameraProjection[1][1], lineMaterial, textMaterial,
-            atlas);
+            text);
 }
 
 void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
                          const glm::vec3& viewer, float pixelsPerUnit, Material* lineMaterial,
-                         Material* textMaterial, GlyphAtlas* atlas) {
+                         Material* textMaterial, TextLayouter* text) {
     items.clear();
     lineVertices.clear();
     lineIndices.clear();
@@ -171,8 +170,8 @@ void RenderList::Collect(const Camera& camera, const glm::mat4& cullView, const 
     }
 
     CollectLines(mask, lineMaterial);
-    if (atlas != nullptr && textMaterial != nullptr) {
-        CollectText(mask, textMaterial, *atlas);
+    if (text != nullptr && textMaterial != nullptr) {
+        CollectText(mask, textMaterial, *text);
     }
     Sort();
     MergeLineRuns();
@@ -235,7 +234,7 @@ void RenderList::CollectLines(uint32_t mask, Material* lineMaterial) {
     }
 }
 
-void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas) {
+void RenderList::CollectText(uint32_t mask, Material* textMaterial, TextLayouter& layouter) {
     for (const TextMesh* text : TextMesh::All()) {
         if (text->Text().empty() || !Shown(*text, mask)) {
             continue;
@@ -246,7 +245,7 @@ void RenderList::CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& 
         settings.LineSpacing = text->LineSpacing();
         settings.Anchor = text->Anchor();
         settings.Alignment = text->Alignment();
-        LayoutText(atlas, text->Text(), settings, quads);
+        layouter.Layout(text->Text(), settings, quads);
         if (quads.empty()) {
             continue;
         }

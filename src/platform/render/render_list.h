@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/render/line_geometry.h"
-#include "platform/text/text_layout.h"
+#include "platform/render/text_layouter.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -14,7 +14,6 @@ namespace platform {
 
 class Atmosphere;
 class Camera;
-class GlyphAtlas;
 class Material;
 class Mesh;
 class MeshRenderer;
@@ -57,17 +56,18 @@ class RenderList {
 public:
     static constexpr int TRANSPARENT_QUEUE = 2500;
 
-    // `lineMaterial` and `textMaterial` stand in for lines without a material and for all text; without
-    // an atlas no text is collected. The viewport gives the aspect of a camera that sets none and the
+    // `lineMaterial` and `textMaterial` stand in for lines without a material and for all text; `text`
+    // lays the 3D text out in glyphs of the texture `textMaterial` draws with, and without it no text is
+    // collected. The viewport gives the aspect of a camera that sets none and the
     // pixels that cap a line's width.
     void Collect(const Camera& camera, const Viewport& viewport, Material* lineMaterial,
-                 Material* textMaterial, GlyphAtlas* atlas);
+                 Material* textMaterial, TextLayouter* text);
     // As above with the view and projection given: a volume that holds both eyes of a stereo pair, so that
     // one list serves both. `viewer` is where distances and line widths are measured from;
     // `pixelsPerUnit` the pixels one world unit covers at distance 1 in the eyes' viewports.
     void Collect(const Camera& camera, const glm::mat4& cullView, const glm::mat4& cullProjection,
                  const glm::vec3& viewer, float pixelsPerUnit, Material* lineMaterial, Material* textMaterial,
-                 GlyphAtlas* atlas);
+                 TextLayouter* text);
 
     const std::vector<DrawItem>& Items() const { return items; }
     const glm::mat4& View() const { return view; }
@@ -90,7 +90,7 @@ public:
 private:
     void AddMesh(DrawKind kind, Material* material, const Mesh& mesh, const glm::mat4& objectToWorld);
     void CollectLines(uint32_t mask, Material* lineMaterial);
-    void CollectText(uint32_t mask, Material* textMaterial, GlyphAtlas& atlas);
+    void CollectText(uint32_t mask, Material* textMaterial, TextLayouter& layouter);
     void Sort();
     // Lines next to each other in the drawing order with one material and adjoining ranges become one
     // item: the same triangles in the same order, one draw call instead of many.

@@ -2,6 +2,7 @@
 
 #include "platform/render/texture2d.h"
 #include "platform/text/font_face.h"
+#include "platform/text/text_layout.h"
 
 #include <algorithm>
 
@@ -68,6 +69,11 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codepoint) {
 
 float GlyphAtlas::Kerning(char32_t left, char32_t right) {
     return face->Kerning(face->GlyphIndex(left), face->GlyphIndex(right));
+}
+
+glm::vec2 GlyphAtlas::Layout(std::string_view text, const TextLayoutSettings& settings,
+                             std::vector<GlyphQuad>& out) {
+    return LayoutText(*this, text, settings, out);
 }
 
 }  // namespace platform

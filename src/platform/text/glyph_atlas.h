@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/render/text_layouter.h"
 #include "platform/text/atlas_glyph.h"
 #include "platform/text/font_face.h"
 
@@ -14,8 +15,9 @@ class Texture2D;
 
 // Glyphs of one font rasterised at a fixed pixel size into one Alpha8 texture, added on first
 // use (the texture's version moves on with every addition). Metrics are in atlas pixels, y up. CPU only: the
-// GL renderer uploads the texture like any other. Main thread only.
-class GlyphAtlas {
+// GL renderer uploads the texture like any other, and the render list lays 3D text out through it. Main
+// thread only.
+class GlyphAtlas : public TextLayouter {
 public:
     static constexpr int ATLAS_SIZE = 1024;
     static constexpr int PADDING = 1;
@@ -26,7 +28,7 @@ public:
 
     // Null with the reason in `error` when the font file cannot be loaded.
     static std::unique_ptr<GlyphAtlas> Load(const std::string& fontPath, int pixelSize, std::string& error);
-    ~GlyphAtlas();
+    ~GlyphAtlas() override;
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
@@ -35,6 +37,9 @@ public:
     const Glyph& Get(char32_t codepoint);
     // Horizontal adjustment between two glyphs, in pixels.
     float Kerning(char32_t left, char32_t right);
+    // LayoutText in this atlas's glyphs.
+    glm::vec2 Layout(std::string_view text, const TextLayoutSettings& settings,
+                     std::vector<GlyphQuad>& out) override;
 
     int PixelSize() const { return pixelSize; }
     // Baseline-to-baseline distance, top above and bottom below the baseline (both positive).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/render/text_mesh.h"
+#include "platform/render/text_layouter.h"
 
 #include <glm/vec2.hpp>
 
@@ -11,25 +11,7 @@ namespace platform {
 
 class GlyphAtlas;
 
-// One glyph's rectangle and its place in the atlas.
-struct GlyphQuad {
-    glm::vec2 Min;
-    glm::vec2 Max;
-    glm::vec2 UvMin;
-    glm::vec2 UvMax;
-};
-
-struct TextLayoutSettings {
-    // Height of one line in output units; the atlas's line height maps onto it.
-    float LineHeight = 1.0f;
-    // Line advance as a multiple of LineHeight.
-    float LineSpacing = 1.0f;
-    TextAnchor Anchor = TextAnchor::UpperLeft;
-    TextAlignment Alignment = TextAlignment::Left;
-};
-
-// Lays out UTF-8 text with '\n' line breaks in a plane (x right, y up) and appends one quad per visible glyph
-// to `out`. The anchor point of the block sits at the origin. Returns the block's width and height.
+// TextLayouter::Layout in the glyphs of `atlas` (the atlas's line height maps onto settings.LineHeight).
 glm::vec2 LayoutText(GlyphAtlas& atlas, std::string_view text, const TextLayoutSettings& settings,
                      std::vector<GlyphQuad>& out);
 
