@@ -19,6 +19,7 @@
 #include "platform/render/shader.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/ui_layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,8 @@ struct ListScene {
         // The pointer rests over the list.
         engine->SetPhaseHook(FramePhase::WindowInput, [] { InputFeed::MouseMove({640, 400}); });
         engine->SetPhaseHook(FramePhase::UiEvents, [this] { EventSystem::Update(*engine); });
-        renderer->AddPass(std::make_unique<GlUiPass>(*engine));
+        renderer->AddPass(std::make_unique<GlUiPass>());
+        UiLayout::RunInEveryFrame(*engine);
         engine->SetUiHook([this](Engine& e) { renderer->RenderOverlay(e); });
         SceneRegistry::Register("PoiListBench",
                                 [](platform::Scene& scene) { planet::BuildPoiListCanvas(scene); });

@@ -91,7 +91,8 @@ struct Scene {
             }
         });
         engine->SetPhaseHook(FramePhase::UiEvents, [this] { EventSystem::Update(*engine); });
-        pass = static_cast<GlUiPass*>(&renderer->AddPass(std::make_unique<GlUiPass>(*engine)));
+        pass = static_cast<GlUiPass*>(&renderer->AddPass(std::make_unique<GlUiPass>()));
+        UiLayout::RunInEveryFrame(*engine);
         engine->SetUiHook([this](Engine& e) { renderer->RenderOverlay(e); });
 
         Canvas& list = ui::CreateCanvas(engine->ActiveScene(), "PoiList", {1280, 720});

@@ -253,7 +253,7 @@ TEST(CoreTime, FixedStepTimeIsAProductOfFrameAndStep) {
     EXPECT_FLOAT_EQ(platform::Time::DeltaTime(), 1.0f / 60.0f);
 }
 
-TEST(CoreLifecycle, RenderHookRunsAfterLateUpdateAndRelaysCameraNotifications) {
+TEST(CoreLifecycle, LayoutThenRenderHooksRunAfterLateUpdateAndRelayCameraNotifications) {
     Journal journal;
     Engine engine;
     auto& camera = engine.CreateObject("Main Camera").AddComponent<platform::Camera>();
@@ -266,8 +266,10 @@ TEST(CoreLifecycle, RenderHookRunsAfterLateUpdateAndRelaysCameraNotifications) {
         e.NotifyPostRender(camera);
     });
     engine.SetUiHook([&](Engine&) { journal.push_back("ui"); });
+    // Set last, it still runs before anything is drawn.
+    engine.SetLayoutHook([&](Engine&) { journal.push_back("layout"); });
     engine.RunFrame();
-    EXPECT_EQ(journal, (Journal{"r:Create", "r:Enable", "r:Start", "r:Update", "r:LateUpdate",
+    EXPECT_EQ(journal, (Journal{"r:Create", "r:Enable", "r:Start", "r:Update", "r:LateUpdate", "layout",
                                 "pre:Main Camera", "draw", "post:Main Camera", "ui"}));
 }
 

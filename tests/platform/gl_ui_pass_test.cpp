@@ -3,6 +3,7 @@
 
 #include "platform/gl/gl_ui_pass.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_layout.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ class GlUiPassTest : public ui_test::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        UiLayout::RunInEveryFrame(engine);
         Canvas& canvas = MakeCanvas("Canvas", {320, 180});
         button = &MakeButton(canvas.Owner(), "Button", {20, 20}, {100, 40});
         button->TargetGraphic()->SetColor(Color(1, 0, 0, 1));
@@ -87,7 +89,7 @@ protected:
 
 TEST_F(GlUiPassTest, ButtonAndTextLandWhereTheirRectsAreAtTwoScales) {
     GL_TEST_REQUIRE_CONTEXT();
-    GlUiPass pass(engine);
+    GlUiPass pass;
     int whiteLabel[2] = {0, 0};
     int whiteCaption[2] = {0, 0};
     for (int s = 1; s <= 2; ++s) {
@@ -126,7 +128,7 @@ TEST_F(GlUiPassTest, ButtonAndTextLandWhereTheirRectsAreAtTwoScales) {
 
 TEST_F(GlUiPassTest, AnUnchangedFrameUploadsNothingAndBatchesStayFew) {
     GL_TEST_REQUIRE_CONTEXT();
-    GlUiPass pass(engine);
+    GlUiPass pass;
     GlFramebuffer target;
     ASSERT_TRUE(target.Resize(320, 180));
     Draw(pass, target, 320, 180);
@@ -151,7 +153,7 @@ TEST_F(GlUiPassTest, WorldSpaceCanvasIsDrawnWhereItsTransformPutsIt) {
     GlFramebuffer target;
     ASSERT_TRUE(target.Resize(gl_test::SIZE, gl_test::SIZE));
     renderer->SetTarget(target.Id(), gl_test::SIZE, gl_test::SIZE);
-    renderer->AddPass(std::make_unique<GlUiPass>(engine));
+    renderer->AddPass(std::make_unique<GlUiPass>());
     engine.SetRenderHook([&](Engine& e) { renderer->RenderCameras(e); });
     engine.SetUiHook([&](Engine& e) { renderer->RenderOverlay(e); });
     Camera& camera = gl_test::AddCamera(engine, {0, 0, 0});

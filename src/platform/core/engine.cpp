@@ -411,6 +411,10 @@ void Engine::SetPhaseHook(FramePhase phase, std::function<void()> hook) {
     phaseHooks[static_cast<std::size_t>(phase)] = std::move(hook);
 }
 
+void Engine::SetLayoutHook(Hook hook) {
+    layoutHook = std::move(hook);
+}
+
 void Engine::SetRenderHook(Hook hook) {
     renderHook = std::move(hook);
 }
@@ -448,6 +452,9 @@ void Engine::RunFrame() {
     routines.ResumeAfterUpdate();
     Broadcast(Reach::Started, &Behaviour::OnLateUpdate);
 
+    if (layoutHook) {
+        Guarded([&] { layoutHook(*this); });
+    }
     if (renderHook) {
         Guarded([&] { renderHook(*this); });
     }

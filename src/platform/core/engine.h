@@ -45,9 +45,11 @@ inline constexpr std::size_t FRAME_PHASE_COUNT = static_cast<std::size_t>(FrameP
 //   5. OnUpdate of every active and enabled behaviour (enable order), then routines waiting for the next
 //      frame, seconds, a condition or an operation
 //   6. OnLateUpdate
-//   7. render hook (the renderer calls NotifyPreCull / NotifyPostRender around each camera)
-//   8. UI hook
-//   9. end of frame: EndOfFrame waits, deferred destroys, a LoadScene called during the frame, OnQuit after
+//   7. layout hook: what the frame will draw is laid out from the state the behaviours left (the UI's rects
+//      and draw lists), so that the drawing hooks only draw
+//   8. render hook (the renderer calls NotifyPreCull / NotifyPostRender around each camera)
+//   9. UI hook
+//  10. end of frame: EndOfFrame waits, deferred destroys, a LoadScene called during the frame, OnQuit after
 //      Quit
 // Behaviours enabled during a frame are started and updated from the next frame on.
 // The engine constructed last is Current(); it allocates nothing in steady-state frames.
@@ -100,6 +102,7 @@ public:
 
     // Replaces the hook of this phase; an empty function clears it.
     void SetPhaseHook(FramePhase phase, std::function<void()> hook);
+    void SetLayoutHook(Hook hook);
     void SetRenderHook(Hook hook);
     void SetUiHook(Hook hook);
     // For the renderer, around each camera: OnPreCull / OnPostRender of every active and enabled behaviour.
@@ -176,6 +179,7 @@ private:
     bool hasDeferredLoad = false;
 
     std::array<std::function<void()>, FRAME_PHASE_COUNT> phaseHooks;
+    Hook layoutHook;
     Hook renderHook;
     Hook uiHook;
 

@@ -1,6 +1,5 @@
 #include "platform/gl/gl_ui_pass.h"
 
-#include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_program.h"
@@ -29,8 +28,6 @@ uint64_t KeyOf(const Canvas& canvas) {
 }
 
 }  // namespace
-
-GlUiPass::GlUiPass(Engine& owner) : engine(owner) {}
 
 GlUiPass::~GlUiPass() {
     for (auto& [key, b] : buffers) {
@@ -122,7 +119,6 @@ void GlUiPass::Prepare(GlRenderer& renderer) {
     preparedFrame = Time::FrameCount();
     ++frame;
     building = FrameStats();
-    UiLayout::Run(engine, true);
     const Shader* shader = Shader::Register(UI_SHADER);
     GlProgram& p = renderer.Shaders().Get(shader, {});
     if (&p != program || renderer.Shaders().Generation() != programGeneration) {

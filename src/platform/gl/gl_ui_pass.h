@@ -9,15 +9,15 @@
 namespace platform {
 
 class Canvas;
-class Engine;
 class GlProgram;
 
 // Draws the UI of the engine's scenes: world-space canvases in each camera whose culling mask holds the
 // canvas object's layer (depth-tested against that camera's scene, not writing depth), and screen-overlay
-// canvases over everything, in sorting order. The canvases are laid out and their draw lists built once per
-// frame, at the pass's first step. Each canvas's triangles live in a GL buffer of their own that is uploaded
-// again only when the canvas's draw list changed; one draw call per batch (the glyph atlas and plain quads
-// share one, each sprite texture adds one). Main thread only, with the renderer's context current.
+// canvases over everything, in sorting order. It draws the canvases and draw lists of the frame's layout step
+// (UiLayout::RunInEveryFrame) and lays nothing out itself. Each canvas's triangles live in a GL buffer of
+// their own that is uploaded again only when the canvas's draw list changed; one draw call per batch (the
+// glyph atlas and plain quads share one, each sprite texture adds one). Main thread only, with the renderer's
+// context current.
 class GlUiPass : public GlPass {
 public:
     struct FrameStats {
@@ -27,7 +27,7 @@ public:
         int Uploads = 0;
     };
 
-    explicit GlUiPass(Engine& engine);
+    GlUiPass() = default;
     ~GlUiPass() override;
     GlUiPass(const GlUiPass&) = delete;
     GlUiPass& operator=(const GlUiPass&) = delete;
@@ -48,14 +48,13 @@ private:
         uint64_t Version = 0;
         uint64_t LastUsed = 0;
     };
-    // Lays out and builds the draw lists once per frame.
+    // Once per frame: the figures start again and the program is looked up.
     void Prepare(GlRenderer& renderer);
     Buffers& BuffersFor(const Canvas& canvas);
     void Draw(GlRenderer& renderer, const Canvas& canvas, const float* objectToWorld,
               const float* viewProjection);
     void Sweep();
 
-    Engine& engine;
     int64_t preparedFrame = -1;
     FrameStats building;
     GlProgram* program = nullptr;

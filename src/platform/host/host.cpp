@@ -30,6 +30,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_dump.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/xr/xr_general_settings.h"
 #include "platform/xr/xr_loader.h"
 #include "platform/xr/xr_runtime.h"
@@ -147,8 +148,9 @@ public:
         });
         engine.SetPhaseHook(FramePhase::UiEvents, [this] { EventSystem::Update(engine); });
         engine.SetPhaseHook(FramePhase::HttpPump, [] { Http::Pump(); });
+        UiLayout::RunInEveryFrame(engine);
         engine.SetRenderHook([this](Engine& e) { Render(e); });
-        renderer->AddPass(std::make_unique<GlUiPass>(engine));
+        renderer->AddPass(std::make_unique<GlUiPass>());
         engine.SetUiHook([this](Engine& e) { renderer->RenderOverlay(e); });
         engine.LoadScene(firstScene);
         return true;

@@ -205,6 +205,10 @@ void UiLayout::Run(Engine& engine, bool buildDrawLists) {
     }
 }
 
+void UiLayout::RunInEveryFrame(Engine& engine) {
+    engine.SetLayoutHook([](Engine& e) { Run(e, true); });
+}
+
 const std::vector<Canvas*>& UiLayout::Canvases() {
     return State().canvases;
 }

@@ -14,8 +14,9 @@ class SceneObject;
 
 // The layout of every shown canvas root of the engine's scenes (the active scene, then the kept one): rects
 // from the canvas down, in hierarchy order, skipping hidden objects; optionally the canvases' draw lists.
-// The event step runs it before hit testing and the UI pass again before drawing. Allocates nothing once
-// its lists have grown to the UI's size.
+// The event step runs it before hit testing, and the frame's layout step again with the draw lists, after the
+// behaviours and before anything is drawn: a renderer's UI pass only draws what that step produced. Allocates
+// nothing once its lists have grown to the UI's size.
 class UiLayout {
 public:
     struct HitTarget {
@@ -28,6 +29,8 @@ public:
     };
 
     static void Run(Engine& engine, bool buildDrawLists);
+    // Makes Run with the draw lists the engine's layout step (Engine::SetLayoutHook).
+    static void RunInEveryFrame(Engine& engine);
     // Shown canvases of the last run, bottom first: by sorting order, then scene order.
     static const std::vector<Canvas*>& Canvases();
     // Raycast targets on shown screen-overlay canvases of the last run, bottom first.
