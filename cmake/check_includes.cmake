@@ -3,7 +3,9 @@
 #   main.cpp > app > vr > navigation > engine > data > services > platform
 # and tools/planet-tiles may include data and below. Inside platform a folder may include its own or one beneath
 # it in
-#   host > xr > gl > ui > text > render > device > report > io > core > math > compat
+#   host > xr > gl > ui > text > device > render > report > io > core > math > compat
+# so that render/ (what is drawn) reads neither fonts nor the device, and only gl/ and host/ include a graphics
+# API's headers (<epoxy/...>, <GLES.../...>, <GL/...>, <EGL/...>).
 #   cmake -DROOT=<source folder> -P cmake/check_includes.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -17,7 +19,8 @@ foreach(layer IN LISTS layers)
     list(POP_FRONT rest)
 endforeach()
 
-set(platform_folders host xr gl ui text render device report io core math compat)
+set(platform_folders host xr gl ui text device render report io core math compat)
+set(graphics_api_folders gl host)
 set(rest ${platform_folders})
 foreach(folder IN LISTS platform_folders)
     set(allowed_platform_${folder} ${rest})
@@ -53,6 +56,14 @@ foreach(file IN LISTS files)
             math(EXPR faults "${faults} + 1")
             continue()
         endif()
+    endif()
+    file(STRINGS "${ROOT}/${file}" system_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<(epoxy|GLES[0-9]*|GL|EGL)/")
+    if(system_includes AND NOT from_platform IN_LIST graphics_api_folders)
+        foreach(line IN LISTS system_includes)
+            string(REGEX MATCH "<[^>]*>" named "${line}")
+            message(SEND_ERROR "${file}: #include ${named}: only platform/gl and platform/host include a graphics API")
+            math(EXPR faults "${faults} + 1")
+        endforeach()
     endif()
     file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)

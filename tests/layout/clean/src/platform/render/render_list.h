@@ -1,0 +1,2 @@
+#include "platform/core/scene_object.h"
+#include "platform/render/text_layouter.h"

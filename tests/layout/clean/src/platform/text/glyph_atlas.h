@@ -1,0 +1,2 @@
+#include "platform/device/screen.h"
+#include "platform/render/text_layouter.h"
