@@ -28,12 +28,14 @@ const started = Date.now();
 const log = (text) => console.log(`error_paths_run: ${text} at ${((Date.now() - started) / 1000).toFixed(1)} s`);
 
 const LAYER_TILE = /^\/earth\/(rgb|normal|spec|night|clouds)\/side(\d)_/;
-// How the tiles fail now: 'http' (500 for sides 0 to 2, 404 for the others), 'abort', 'hang', or 'ok'. The
-// planet menu's globe gets its tiles, so that no dialog stands over the menu.
+// How the tiles fail now: 'http' (500 and 404 by turns, in the order the tiles are first asked for, so both
+// come whichever sides the place under the sun shows), 'abort', 'hang', or 'ok'. The planet menu's globe gets
+// its tiles, so that no dialog stands over the menu.
 let mode = 'ok';
 let offline = false;
 let phase = null;
 const held = [];
+const httpStatus = new Map();
 
 function consoleSince(index, part) {
   return results.console.slice(index).some((line) => line.includes(part));
@@ -108,10 +110,12 @@ try {
         phase.whileOffline = (phase.whileOffline || 0) + 1;
       }
     }
-    if (mode === 'http' && Number(layer[2]) < 3) {
-      request.respond({status: 500, contentType: 'text/plain', body: 'broken\n'});
-    } else if (mode === 'http') {
-      request.respond({status: 404, contentType: 'text/plain', body: 'missing\n'});
+    if (mode === 'http') {
+      if (!httpStatus.has(path)) {
+        httpStatus.set(path, httpStatus.size % 2 === 0 ? 500 : 404);
+      }
+      const status = httpStatus.get(path);
+      request.respond({status, contentType: 'text/plain', body: status === 500 ? 'broken\n' : 'missing\n'});
     } else if (mode === 'abort') {
       request.abort('connectionrefused');
     } else if (mode === 'hang') {
