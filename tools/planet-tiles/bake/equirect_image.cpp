@@ -599,6 +599,18 @@ void EquirectImage::SampleLevel(int level, double x, double y, float* out,
 
 double EquirectImage::Sample(double lat, double lon, double sigma, float* out,
                              Interpolation interpolation) const {
+    Footprint at;
+    Locate(lat, lon, std::cos(lat), sigma, at);
+    return Sample(at, out, interpolation);
+}
+
+bool EquirectImage::SameShape(const EquirectImage& other) const {
+    return Width() == other.Width() && Height() == other.Height() && extent.west == other.extent.west &&
+           extent.north == other.extent.north && extent.lonSpan == other.extent.lonSpan &&
+           extent.latSpan == other.extent.latSpan;
+}
+
+void EquirectImage::Locate(double lat, double lon, double cosLatIn, double sigma, Footprint& at) const {
     const double width = Width();
     const double circle = CircleColumns();
     const double rowsPerRadian = Height() / extent.latSpan;
@@ -607,74 +619,81 @@ double EquirectImage::Sample(double lat, double lon, double sigma, float* out,
     // Towards the poles a round footprint covers ever more columns; it is sampled by taps along the
     // latitude circle (a footprint up to 1.5 times longer than high takes one), and only when they run out
     // does the level rise beyond the footprint's height.
-    const double cosLat = std::max(std::cos(lat), 1e-9);
+    const double cosLat = std::max(cosLatIn, 1e-9);
     const double sxTexel = std::min(sigma / cosLat * columnsPerRadian, circle);
     const int texelTaps = std::clamp(static_cast<int>(std::ceil(sxTexel / sy - 0.5)), 1, MAX_TAPS);
     const double texelFootprint = std::max(sy, sxTexel / texelTaps);
-    const double lambda = std::log2(texelFootprint);
+    at.lambda = std::log2(texelFootprint);
     // Near a pole the columns are far narrower than a row on the ground: what tells them apart is the
     // stretching of the source, not detail, and read one by one it draws rays out of the pole.
-    const double sx = std::min(std::max(sxTexel, PolarColumns(cosLat)), circle);
+    at.spread = std::min(std::max(sxTexel, PolarColumns(cosLat)), circle);
     const double syPolar = std::max(sy, PolarRows(cosLat));
     // In the caps the taps go round the pole at the footprint's own spacing: fewer would raise the level,
     // and the pole would take the mean of rows far from it.
-    const int taps = std::clamp(static_cast<int>(std::ceil(sx / syPolar - 0.5)), 1,
-                                syPolar > sy ? MAX_POLAR_TAPS : MAX_TAPS);
-    const double footprint = std::max(syPolar, sx / taps);
+    at.taps = std::clamp(static_cast<int>(std::ceil(at.spread / syPolar - 0.5)), 1,
+                         syPolar > sy ? MAX_POLAR_TAPS : MAX_TAPS);
+    const double footprint = std::max(syPolar, at.spread / at.taps);
     // Away from the poles the footprint is the texel's own, and so is its level.
-    const double level = std::clamp(footprint == texelFootprint ? lambda : std::log2(footprint), 0.0,
+    const double level = std::clamp(footprint == texelFootprint ? at.lambda : std::log2(footprint), 0.0,
                                     static_cast<double>(LevelCount() - 1));
-    const int k0 = static_cast<int>(level);
-    const int k1 = std::min(k0 + 1, LevelCount() - 1);
-    const auto t = static_cast<float>(level - k0);
+    at.k0 = static_cast<int>(level);
+    at.k1 = std::min(at.k0 + 1, LevelCount() - 1);
+    at.t = static_cast<float>(level - at.k0);
+    ToPixel(at.k0, lat, lon, at.x0, at.y0);
+    at.scale0 = static_cast<double>(levels[static_cast<size_t>(at.k0)].width) / width;
+    // A texel smaller than a pixel reads one level alone.
+    at.scale1 = 0.0;
+    if (at.t > 0.0f) {
+        ToPixel(at.k1, lat, lon, at.x1, at.y1);
+        at.scale1 = static_cast<double>(levels[static_cast<size_t>(at.k1)].width) / width;
+    }
+    if (at.k0 == 0) {
+        at.x = at.x0;
+        at.y = at.y0;
+    } else {
+        ToPixel(0, lat, lon, at.x, at.y);
+    }
+}
 
+double EquirectImage::Sample(const Footprint& at, float* out, Interpolation interpolation) const {
     float acc0[3] = {0, 0, 0};
     float acc1[3] = {0, 0, 0};
     float tap[3];
-    double x0 = 0;
-    double y0 = 0;
-    double x1 = 0;
-    double y1 = 0;
-    ToPixel(k0, lat, lon, x0, y0);
-    const double scale0 = static_cast<double>(levels[static_cast<size_t>(k0)].width) / width;
-    // A texel smaller than a pixel reads one level alone.
-    double scale1 = 0.0;
-    if (t > 0.0f) {
-        ToPixel(k1, lat, lon, x1, y1);
-        scale1 = static_cast<double>(levels[static_cast<size_t>(k1)].width) / width;
-    }
-    for (int i = 0; i < taps; ++i) {
-        const double offset = ((i + 0.5) / taps - 0.5) * sx;
-        SampleLevel(k0, x0 + offset * scale0, y0, tap, interpolation);
+    for (int i = 0; i < at.taps; ++i) {
+        const double offset = ((i + 0.5) / at.taps - 0.5) * at.spread;
+        SampleLevel(at.k0, at.x0 + offset * at.scale0, at.y0, tap, interpolation);
         for (int k = 0; k < channels; ++k) {
             acc0[k] += tap[k];
         }
-        if (t > 0.0f) {
-            SampleLevel(k1, x1 + offset * scale1, y1, tap, interpolation);
+        if (at.t > 0.0f) {
+            SampleLevel(at.k1, at.x1 + offset * at.scale1, at.y1, tap, interpolation);
             for (int k = 0; k < channels; ++k) {
                 acc1[k] += tap[k];
             }
         }
     }
-    const float inv = 1.0f / static_cast<float>(taps);
+    const float inv = 1.0f / static_cast<float>(at.taps);
     for (int k = 0; k < channels; ++k) {
-        out[k] = (acc0[k] + t * (acc1[k] - acc0[k])) * inv;
+        out[k] = (acc0[k] + at.t * (acc1[k] - acc0[k])) * inv;
     }
-    return lambda;
+    return at.lambda;
 }
 
 void EquirectImage::LocalContrast(double lat, double lon, float* out, Interpolation interpolation) const {
-    double x = 0;
-    double y = 0;
-    ToPixel(0, lat, lon, x, y);
+    Footprint at;
+    ToPixel(0, lat, lon, at.x, at.y);
+    LocalContrast(at, out, interpolation);
+}
+
+void EquirectImage::LocalContrast(const Footprint& at, float* out, Interpolation interpolation) const {
     if (interpolation == Interpolation::Cubic) {
         // A cubic may undershoot a flat neighbourhood's zero.
-        Bicubic(contrast, x, y, 0.5f / 255.0f, out);
+        Bicubic(contrast, at.x, at.y, 0.5f / 255.0f, out);
         for (int k = 0; k < channels; ++k) {
             out[k] = std::max(out[k], 0.0f);
         }
     } else {
-        Bilinear(contrast, x, y, 0.5f / 255.0f, out);
+        Bilinear(contrast, at.x, at.y, 0.5f / 255.0f, out);
     }
 }
 

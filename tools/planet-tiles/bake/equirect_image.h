@@ -125,6 +125,34 @@ public:
     void LocalContrast(double lat, double lon, float* out,
                        Interpolation interpolation = Interpolation::Linear) const;
 
+    // Where Sample and LocalContrast read for one point and footprint: the same for every image of one
+    // shape, so images read at the same texels locate each texel once. Sample(lat, lon, ...) is Locate and
+    // then Sample of the footprint, value for value.
+    struct Footprint {
+        double lambda = 0.0;  // what Sample returns
+        double spread = 0.0;  // of the taps along the latitude circle, in level-0 columns
+        double x0 = 0.0;      // the point on the finer level read, and on the coarser one
+        double y0 = 0.0;
+        double x1 = 0.0;
+        double y1 = 0.0;
+        double scale0 = 0.0;  // columns of those levels per level-0 column
+        double scale1 = 0.0;
+        double x = 0.0;  // the point on level 0
+        double y = 0.0;
+        int taps = 1;
+        int k0 = 0;
+        int k1 = 0;
+        float t = 0.0f;  // the coarser level's share
+    };
+    // `cosLat` is cos(lat), which a caller reading many images at one point computes once.
+    void Locate(double lat, double lon, double cosLat, double sigma, Footprint& at) const;
+    double Sample(const Footprint& at, float* out, Interpolation interpolation = Interpolation::Linear) const;
+    void LocalContrast(const Footprint& at, float* out,
+                       Interpolation interpolation = Interpolation::Linear) const;
+    // Whether a footprint located on `other` is this image's own for the same point: the same size and
+    // extent.
+    bool SameShape(const EquirectImage& other) const;
+
     // The mean over the image of LocalContrast's first channel: what "rough" means for this image.
     float MeanContrast() const { return meanContrast; }
     // A window of a larger source takes the whole source's mean, so that neighbouring windows agree.

@@ -135,6 +135,7 @@ void SectorTileBaker::BuildGrid(const SectorKey& key, SectorTiles& out) const {
             SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
             texel.dir = Direction(key.side, uv.x, uv.y);
             ToLatLon(texel.dir, texel.lat, texel.lon);
+            texel.cosLat = std::cos(texel.lat);
             // The sphere's stretch of the face mapping along u and along v is the same on every side, so
             // texels that two sectors share get the same footprint.
             const double q = 1.0 + uv.x * uv.x + uv.y * uv.y;
@@ -164,13 +165,118 @@ float SectorTileBaker::Detail(const glm::dvec3& dir, double lambda, double rowAn
     return sum;
 }
 
-float SectorTileBaker::ColorDetail(SectorTiles& out, size_t i, double lambda, double rowAngle) {
-    SectorTiles::SharedDetail& shared = out.sharedDetail[i];
-    if (shared.bake != out.bakeNumber || shared.lambda != lambda || shared.rowAngle != rowAngle) {
-        shared = {out.bakeNumber, Detail(out.grid[i].dir, lambda, rowAngle, NOISE_OFFSET_COLOR), lambda,
-                  rowAngle};
+void SectorTileBaker::BakeSurface(SectorTiles& out) const {
+    const bool color = out.Baked[SectorLayer::Rgb];
+    const bool normal = out.Baked[SectorLayer::Normal];
+    const EquirectImage& image = sources.color;
+    const EquirectImage& height = sources.height;
+    const auto edge = static_cast<size_t>(tileSize + 2);
+    const auto size = static_cast<size_t>(tileSize);
+    std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Rgb];
+    if (color) {
+        pixels.resize(size * size * 3);
     }
-    return shared.value;
+    if (normal) {
+        out.heights.resize(edge * edge);
+    }
+    out.colorAt.resize(edge);
+    out.heightAt.resize(edge);
+    out.colorDetail.resize(edge);
+    out.heightDetail.resize(edge);
+    // The colour is read smoothly (a bilinear read shows the source's pixels as a diamond grid), its coasts
+    // follow the land polygons, and its added detail goes where the relief is rough.
+    const bool coasts = !sources.land.Empty();
+    const float reliefRef = height.MeanContrast();
+    const double colorRowAngle = image.RowAngle();
+    const double heightRowAngle = normal ? height.RowAngle() : 0.0;
+    const bool sameShape = height.SameShape(image);
+    const int c = image.Channels();
+    float value[3];
+    float contrast[3];
+    for (int t = -1; t <= tileSize; ++t) {
+        const bool colorRow = color && t >= 0 && t < tileSize;
+        if (!colorRow && !normal) {
+            continue;
+        }
+        auto colorTexel = [&](int s) { return colorRow && s >= 0 && s < tileSize; };
+        for (int s = -1; s <= tileSize; ++s) {
+            const auto j = static_cast<size_t>(s + 1);
+            const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            EquirectImage::Footprint& at = out.colorAt[j];
+            if (colorTexel(s)) {
+                image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, at);
+                out.colorDetail[j] =
+                    at.lambda < 0.0 ? Detail(texel.dir, at.lambda, colorRowAngle, NOISE_OFFSET_COLOR) : 0.0f;
+            }
+            if (!normal) {
+                continue;
+            }
+            // An 8-bit height on a steep non-linear scale climbs in terraces of up to hundreds of metres;
+            // read over a few of its pixels they become the slope they stand for.
+            const double sigma = sources.heightCurve != nullptr
+                                     ? std::max(texel.sigma, TERRACE_ROWS * heightRowAngle)
+                                     : texel.sigma;
+            EquirectImage::Footprint& hat = out.heightAt[j];
+            if (colorTexel(s) && sameShape && sigma == texel.sigma) {
+                hat = at;
+            } else {
+                height.Locate(texel.lat, texel.lon, texel.cosLat, sigma, hat);
+            }
+            // The height shares the colour's noise, so that shading follows the colour's detail.
+            const bool shared = colorTexel(s) && hat.lambda == at.lambda && heightRowAngle == colorRowAngle;
+            out.heightDetail[j] = hat.lambda >= 0.0 ? 0.0f
+                                  : shared
+                                      ? out.colorDetail[j]
+                                      : Detail(texel.dir, hat.lambda, heightRowAngle, NOISE_OFFSET_COLOR);
+        }
+        for (int s = -1; s <= tileSize; ++s) {
+            const auto j = static_cast<size_t>(s + 1);
+            const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
+            if (colorTexel(s)) {
+                const EquirectImage::Footprint& at = out.colorAt[j];
+                const size_t cell = static_cast<size_t>(t) * size + static_cast<size_t>(s);
+                // Well above the image's resolution its mip levels are smooth already.
+                image.Sample(
+                    at, value,
+                    texel.sigma < CUBIC_BELOW * colorRowAngle ? Interpolation::Cubic : Interpolation::Linear);
+                if (coasts && at.lambda < COAST_COLOR_LEVEL) {
+                    SharpenCoast(texel, out.landCover[cell], value);
+                }
+                if (at.lambda < 0.0) {
+                    float detail = detailGain * out.colorDetail[j];
+                    image.LocalContrast(at, contrast);
+                    if (reliefRef > 0.0f) {
+                        float relief[3];
+                        if (sameShape) {
+                            height.LocalContrast(at, relief);
+                        } else {
+                            height.LocalContrast(texel.lat, texel.lon, relief);
+                        }
+                        detail *= std::clamp(relief[0] / reliefRef, MIN_RELIEF_DETAIL, MAX_RELIEF_DETAIL);
+                    }
+                    for (int k = 0; k < c; ++k) {
+                        value[k] += contrast[k] * detail;
+                    }
+                }
+                uint8_t* texelBytes =
+                    pixels.data() + ((size - 1 - static_cast<size_t>(t)) * size + static_cast<size_t>(s)) * 3;
+                for (int k = 0; k < 3; ++k) {
+                    texelBytes[k] = ToByte(value[std::min(k, c - 1)]);
+                }
+            }
+            if (normal) {
+                // Slopes are taken from a height with continuous slopes: a bilinear one would draw the
+                // source's pixel grid into the relief.
+                const EquirectImage::Footprint& at = out.heightAt[j];
+                height.Sample(at, value, Interpolation::Cubic);
+                if (at.lambda < 0.0) {
+                    height.LocalContrast(at, contrast, Interpolation::Cubic);
+                    value[0] += HEIGHT_DETAIL * contrast[0] * detailGain * out.heightDetail[j];
+                }
+                out.heights[GridIndex(s, t)] = sources.Relief(value[0]);
+            }
+        }
+    }
 }
 
 void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, int32_t layer,
@@ -180,13 +286,8 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
     std::vector<uint8_t>& pixels = out.Pixels[static_cast<size_t>(layer)];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) *
                   static_cast<size_t>(outChannels));
-    const bool surface = layer == static_cast<int32_t>(SectorLayer::Rgb);
-    // The surface colour is read smoothly (a bilinear read shows the source's pixels as a diamond grid),
-    // its coasts follow the land polygons, and its added detail goes where the relief is rough.
-    const Interpolation interpolation = surface ? Interpolation::Cubic : Interpolation::Linear;
-    const bool coasts = surface && !sources.land.Empty();
-    const float reliefRef = surface ? sources.height.MeanContrast() : 0.0f;
     const double rowAngle = image.RowAngle();
+    EquirectImage::Footprint at;
     float value[3];
     float contrast[3];
     for (int t = 0; t < tileSize; ++t) {
@@ -194,26 +295,11 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
                                            static_cast<size_t>(outChannels);
         for (int s = 0; s < tileSize; ++s) {
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
-            // Well above the image's resolution its mip levels are smooth already.
-            const double lambda =
-                image.Sample(texel.lat, texel.lon, texel.sigma, value,
-                             texel.sigma < CUBIC_BELOW * rowAngle ? interpolation : Interpolation::Linear);
-            if (coasts && lambda < COAST_COLOR_LEVEL) {
-                SharpenCoast(texel,
-                             out.landCover[static_cast<size_t>(t) * static_cast<size_t>(tileSize) +
-                                           static_cast<size_t>(s)],
-                             value);
-            }
-            if (lambda < 0.0) {
-                float detail = detailGain * (noiseOffset == NOISE_OFFSET_COLOR
-                                                 ? ColorDetail(out, GridIndex(s, t), lambda, rowAngle)
-                                                 : Detail(texel.dir, lambda, rowAngle, noiseOffset));
-                image.LocalContrast(texel.lat, texel.lon, contrast);
-                if (surface && reliefRef > 0.0f) {
-                    float relief[3];
-                    sources.height.LocalContrast(texel.lat, texel.lon, relief);
-                    detail *= std::clamp(relief[0] / reliefRef, MIN_RELIEF_DETAIL, MAX_RELIEF_DETAIL);
-                }
+            image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, at);
+            image.Sample(at, value);
+            if (at.lambda < 0.0) {
+                const float detail = detailGain * Detail(texel.dir, at.lambda, rowAngle, noiseOffset);
+                image.LocalContrast(at, contrast);
                 for (int k = 0; k < c; ++k) {
                     value[k] += contrast[k] * detail;
                 }
@@ -298,27 +384,6 @@ void SectorTileBaker::SharpenCoast(const SectorTiles::Texel& texel, float land, 
 }
 
 void SectorTileBaker::BakeNormal(SectorTiles& out) const {
-    const EquirectImage& image = sources.height;
-    const auto edge = static_cast<size_t>(tileSize + 2);
-    out.heights.resize(edge * edge);
-    const double rowAngle = image.RowAngle();
-    float value[3];
-    float contrast[3];
-    for (size_t i = 0; i < out.grid.size(); ++i) {
-        const SectorTiles::Texel& texel = out.grid[i];
-        // Slopes are taken from a height with continuous slopes: a bilinear one would draw the source's
-        // pixel grid into the relief.
-        // An 8-bit height on a steep non-linear scale climbs in terraces of up to hundreds of metres; read
-        // over a few of its pixels they become the slope they stand for.
-        const double sigma =
-            sources.heightCurve != nullptr ? std::max(texel.sigma, TERRACE_ROWS * rowAngle) : texel.sigma;
-        const double lambda = image.Sample(texel.lat, texel.lon, sigma, value, Interpolation::Cubic);
-        if (lambda < 0.0) {
-            image.LocalContrast(texel.lat, texel.lon, contrast, Interpolation::Cubic);
-            value[0] += HEIGHT_DETAIL * contrast[0] * detailGain * ColorDetail(out, i, lambda, rowAngle);
-        }
-        out.heights[i] = sources.Relief(value[0]);
-    }
     std::vector<uint8_t>& pixels = out.Pixels[SectorLayer::Normal];
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) * 3);
     const double relief = sources.Spec().ReliefScale;
@@ -395,6 +460,7 @@ void SectorTileBaker::BakeSpec(SectorTiles& out) const {
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize));
     const bool exact = !sources.land.Empty();
     const double rowAngle = image.RowAngle();
+    EquirectImage::Footprint at;
     float value[3];
     float contrast[3];
     for (int t = 0; t < tileSize; ++t) {
@@ -407,11 +473,12 @@ void SectorTileBaker::BakeSpec(SectorTiles& out) const {
                 continue;
             }
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
-            const double lambda = image.Sample(texel.lat, texel.lon, texel.sigma, value);
+            image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, at);
+            const double lambda = image.Sample(at, value);
             float water = value[0];
             if (lambda < 0.0) {
                 // Below the mask's resolution the coast sharpens, along a line that noise makes ragged.
-                image.LocalContrast(texel.lat, texel.lon, contrast);
+                image.LocalContrast(at, contrast);
                 const float detail = detailGain * Detail(texel.dir, lambda, rowAngle, NOISE_OFFSET_WATER);
                 const auto sharpness = static_cast<float>(std::min(std::exp2(-lambda), MAX_COAST_SHARPNESS));
                 water = (water - 0.5f + contrast[0] * detail) * sharpness + 0.5f;
@@ -554,11 +621,6 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
         return;
     }
     BuildGrid(key, out);
-    out.sharedDetail.resize(out.grid.size());
-    if (++out.bakeNumber == 0) {
-        std::fill(out.sharedDetail.begin(), out.sharedDetail.end(), SectorTiles::SharedDetail{});
-        out.bakeNumber = 1;
-    }
     if (!sources.land.Empty() &&
         (out.Baked[SectorLayer::Spec] || out.Baked[SectorLayer::Rgb] || out.Baked[SectorLayer::Normal])) {
         BakeLandCover(key, out);
@@ -566,13 +628,15 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
         // The scratch may come from another planet's sector.
         out.landCover.clear();
     }
+    if (out.Baked[SectorLayer::Rgb] || out.Baked[SectorLayer::Normal]) {
+        BakeSurface(out);
+    }
     for (int32_t layer = 0; layer < SECTOR_LAYER_COUNT; ++layer) {
         if (!out.Baked[static_cast<size_t>(layer)]) {
             continue;
         }
         switch (static_cast<SectorLayer>(layer)) {
             case SectorLayer::Rgb:
-                BakeColor(out, sources.color, layer, NOISE_OFFSET_COLOR);
                 break;
             case SectorLayer::Normal:
                 BakeNormal(out);

@@ -34,6 +34,7 @@ struct SectorTiles {
         glm::dvec3 dir;
         double lat;
         double lon;
+        double cosLat;
         double sigma;  // texel spacing on the unit sphere
     };
     std::vector<Texel> grid;
@@ -41,17 +42,11 @@ struct SectorTiles {
     // Per texel (t from the bottom) the land's share, where the planet has land polygons.
     std::vector<float> landCover;
 
-    // Per grid texel the colour's noise detail as last computed in this bake, with what it was computed
-    // for: the height shares the colour's noise, and where its source has the colour's resolution it needs
-    // the very same values.
-    struct SharedDetail {
-        uint32_t bake = 0;
-        float value = 0.0f;
-        double lambda = 0.0;
-        double rowAngle = 0.0;
-    };
-    std::vector<SharedDetail> sharedDetail;
-    uint32_t bakeNumber = 0;
+    // One grid row at a time: where the colour and the height read each texel, and their noise detail.
+    std::vector<EquirectImage::Footprint> colorAt;
+    std::vector<EquirectImage::Footprint> heightAt;
+    std::vector<float> colorDetail;
+    std::vector<float> heightDetail;
 };
 
 // Samples a planet's equirectangular sources through a sector's own mapping into its tiles: texel (s, t) of
@@ -119,9 +114,11 @@ private:
     // Noise detail below a source's resolution: octaves from the source's pixel down to the texel, each
     // faded in as the texel shrinks past it.
     static float Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset);
-    // Detail with the colour's offset at grid texel `i`, computed once per bake for each lambda and row
-    // angle.
-    static float ColorDetail(SectorTiles& out, size_t i, double lambda, double rowAngle);
+    // The colour layer and the heights under the normals, row by row: where the height image has the
+    // colour's shape, each texel is located once for both, and where it also has the colour's resolution
+    // the two share their noise.
+    void BakeSurface(SectorTiles& out) const;
+    // Night and clouds.
     void BakeColor(SectorTiles& out, const EquirectImage& image, int32_t layer, float noiseOffset) const;
     void BakeNormal(SectorTiles& out) const;
     // Moves a colour (0..1) so that its coast follows the land polygons: `land` is the texel's land share.
