@@ -235,6 +235,117 @@ float XNoise::Noise(float xin, float yin, float zin) {
     return 32.0f * (n0 + n1 + n2 + n3);
 }
 
+namespace {
+
+// Four lanes, each taking the very operations of the scalar noise in the same order.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Select(Int4 mask, Float4 yes, Float4 no) {
+    return reinterpret_cast<Float4>((reinterpret_cast<Int4>(yes) & mask) |
+                                    (reinterpret_cast<Int4>(no) & ~mask));
+}
+
+Int4 FastFloor(Float4 x) {
+    const Int4 inside = (x > -FASTFLOOR_LIMIT) & (x < FASTFLOOR_LIMIT);
+    const Float4 limit = {FASTFLOOR_LIMIT, FASTFLOOR_LIMIT, FASTFLOOR_LIMIT, FASTFLOOR_LIMIT};
+    x = Select(inside, x, Select(x > 0.0f, limit, -limit));
+    // A true comparison is -1 in every bit, so adding its complement subtracts 1 unless x > 0.
+    return __builtin_convertvector(x, Int4) + ~(x > 0.0f);
+}
+
+Float4 ToFloat(Int4 v) {
+    return __builtin_convertvector(v, Float4);
+}
+
+Float4 Corner(float r2, const Float4 g[3], Float4 x, Float4 y, Float4 z) {
+    Float4 t = r2 - x * x - y * y - z * z;
+    const Int4 outside = t < 0.0f;
+    t *= t;
+    const Float4 share = t * t * (g[0] * x + g[1] * y + g[2] * z);
+    return Select(outside, Float4{}, share);
+}
+
+// The gradient of each lane's corner at cell (ii, jj, kk) plus the corner's offsets.
+void Gradients(const Int4& ii, const Int4& jj, const Int4& kk, const Int4& di, const Int4& dj, const Int4& dk,
+               Float4 g[3]) {
+    for (int lane = 0; lane < 4; ++lane) {
+        const int* perm = XNoise::perm;
+        const int gi = perm[ii[lane] + di[lane] + perm[jj[lane] + dj[lane] + perm[kk[lane] + dk[lane]]]] % 12;
+        for (int axis = 0; axis < 3; ++axis) {
+            g[axis][lane] = F(XNoise::grad3[gi][axis]);
+        }
+    }
+}
+
+Float4 Noise4(Float4 xin, Float4 yin, Float4 zin) {
+    const Float4 s = (xin + yin + zin) * F3;
+    const Int4 i = FastFloor(xin + s);
+    const Int4 j = FastFloor(yin + s);
+    const Int4 k = FastFloor(zin + s);
+    const Float4 t = ToFloat(i + j + k) * G3;
+    const Float4 x0 = xin - (ToFloat(i) - t);
+    const Float4 y0 = yin - (ToFloat(j) - t);
+    const Float4 z0 = zin - (ToFloat(k) - t);
+
+    // The scalar's branches on the magnitude order of x0, y0, z0, as masks (-1 true, 0 false).
+    const Int4 a = x0 >= y0;
+    const Int4 b = y0 >= z0;
+    const Int4 c = x0 >= z0;
+    const Int4 p = y0 < z0;
+    const Int4 q = x0 < z0;
+    const Int4 one = {1, 1, 1, 1};
+    const Int4 i1 = a & (b | c) & one;
+    const Int4 j1 = ~a & ~p & one;
+    const Int4 k1 = ((a & ~b & ~c) | (~a & p)) & one;
+    const Int4 i2 = (a | (~p & ~q)) & one;
+    const Int4 j2 = (~a | b) & one;
+    const Int4 k2 = ((a & ~b) | (~a & (p | q))) & one;
+
+    const Float4 x1 = x0 - ToFloat(i1) + G3;
+    const Float4 y1 = y0 - ToFloat(j1) + G3;
+    const Float4 z1 = z0 - ToFloat(k1) + G3;
+    const Float4 x2 = x0 - ToFloat(i2) + 2.0f * G3;
+    const Float4 y2 = y0 - ToFloat(j2) + 2.0f * G3;
+    const Float4 z2 = z0 - ToFloat(k2) + 2.0f * G3;
+    const Float4 x3 = x0 - 1.0f + 3.0f * G3;
+    const Float4 y3 = y0 - 1.0f + 3.0f * G3;
+    const Float4 z3 = z0 - 1.0f + 3.0f * G3;
+
+    const Int4 mask = {255, 255, 255, 255};
+    const Int4 ii = i & mask;
+    const Int4 jj = j & mask;
+    const Int4 kk = k & mask;
+    const Int4 none = {};
+    Float4 g[3];
+    Gradients(ii, jj, kk, none, none, none, g);
+    const Float4 n0 = Corner(0.6f, g, x0, y0, z0);
+    Gradients(ii, jj, kk, i1, j1, k1, g);
+    const Float4 n1 = Corner(0.6f, g, x1, y1, z1);
+    Gradients(ii, jj, kk, i2, j2, k2, g);
+    const Float4 n2 = Corner(0.6f, g, x2, y2, z2);
+    Gradients(ii, jj, kk, one, one, one, g);
+    const Float4 n3 = Corner(0.6f, g, x3, y3, z3);
+    return 32.0f * (n0 + n1 + n2 + n3);
+}
+
+}  // namespace
+
+void XNoise::Noise(size_t count, const float* x, const float* y, const float* z, float* out) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Float4 n =
+            Noise4(Float4{x[i], x[i + 1], x[i + 2], x[i + 3]}, Float4{y[i], y[i + 1], y[i + 2], y[i + 3]},
+                   Float4{z[i], z[i + 1], z[i + 2], z[i + 3]});
+        for (size_t lane = 0; lane < 4; ++lane) {
+            out[i + lane] = n[lane];
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = Noise(x[i], y[i], z[i]);
+    }
+}
+
 float XNoise::Noise(float x, float y, float z, float w) {
     const float s = (x + y + z + w) * F4;
     const int i = fastfloor(x + s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace planet {
@@ -33,6 +34,8 @@ public:
     static float Noise(float xin, float yin);
     static float Noise(float xin, float yin, float zin);
     static float Noise(float x, float y, float z, float w);
+    // The 3D noise of `count` points at once, four at a time: out[i] is Noise(x[i], y[i], z[i]) bit for bit.
+    static void Noise(size_t count, const float* x, const float* y, const float* z, float* out);
 
     // Mean of Noise over the grid of spacing stepSize from -stepSize to +stepSize around the point (nominally
     // 3x3 or 3x3x3x3 samples). Positions are accumulated in single precision, so a row's last sample can

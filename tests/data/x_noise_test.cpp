@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -145,6 +148,55 @@ TEST(XNoise, ThreeDimensionalMatchesReference) {
     for (const Point3& q : NOISE_3D) {
         SCOPED_TRACE(testing::Message() << q.x << ", " << q.y << ", " << q.z);
         EXPECT_NEAR(XNoise::Noise(q.x, q.y, q.z), q.expected, TOLERANCE);
+    }
+}
+
+// The batch is the scalar noise bit for bit: over every corner ordering of the simplex, both signs,
+// lattice points, far coordinates and values no cell holds, in groups of four and the few left over.
+TEST(XNoise, ThreeDimensionalBatchIsTheScalarNoiseBitForBit) {
+    XNoise::Init();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<float> z;
+    auto add = [&](float a, float b, float c) {
+        x.push_back(a);
+        y.push_back(b);
+        z.push_back(c);
+    };
+    for (const Point3& q : NOISE_3D) {
+        add(q.x, q.y, q.z);
+    }
+    std::mt19937 random(7);
+    for (const float range : {1.0f, 40.0f, 3000.0f, 1e7f}) {
+        std::uniform_real_distribution<float> uniform(-range, range);
+        for (int i = 0; i < 500; ++i) {
+            add(uniform(random), uniform(random), uniform(random));
+        }
+    }
+    for (const float a : {0.0f, -0.0f, 1.0f, -2.0f, 0.5f}) {
+        for (const float b : {0.0f, 1.0f, -1.0f}) {
+            add(a, b, a);
+            add(b, a, a);
+        }
+    }
+    add(nan, 0.5f, 0.5f);
+    add(0.5f, nan, 0.5f);
+    add(inf, -inf, 3.0f);
+    add(1e30f, -1e30f, 3e9f);
+    add(0.3f, 0.2f, 0.1f);  // left over past the last group of four
+    ASSERT_NE(x.size() % 4, 0u);
+    std::vector<float> batch(x.size());
+    XNoise::Noise(x.size(), x.data(), y.data(), z.data(), batch.data());
+    for (size_t i = 0; i < x.size(); ++i) {
+        const float scalar = XNoise::Noise(x[i], y[i], z[i]);
+        if (std::isnan(scalar)) {
+            EXPECT_TRUE(std::isnan(batch[i])) << x[i] << ", " << y[i] << ", " << z[i];
+        } else {
+            EXPECT_EQ(std::bit_cast<uint32_t>(batch[i]), std::bit_cast<uint32_t>(scalar))
+                << x[i] << ", " << y[i] << ", " << z[i] << ": " << batch[i] << " against " << scalar;
+        }
     }
 }
 

@@ -100,6 +100,47 @@ RawImage DecodePng(const std::string& path, SourceChannels keep) {
     return RawImage{png.Width, png.Height, channels, std::move(pixels)};
 }
 
+// Four lanes of single precision: each lane takes the very operations a scalar would, in the same order, so
+// the sums below are the scalar sums bit for bit.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// The Catmull-Rom sum over 4x4 pixels of one or three channels: per channel, across each row from the left
+// (a zero plus the four weighted pixels), then down the rows from the top.
+void CubicSum3(const uint8_t* const rows[4], const size_t columns[4], const float wx[4], const float wy[4],
+               float scale, float* out) {
+    Float4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < 4; ++j) {
+        Float4 across = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t* p = rows[j] + columns[i];
+            const Int4 bytes = {p[0], p[1], p[2], 0};
+            across += wx[i] * __builtin_convertvector(bytes, Float4);
+        }
+        acc += wy[j] * across;
+    }
+    for (int k = 0; k < 3; ++k) {
+        out[k] = acc[k] * scale;
+    }
+}
+
+void CubicSum1(const uint8_t* const rows[4], const size_t columns[4], const float wx[4], const float wy[4],
+               float scale, float* out) {
+    // Lanes are rows here.
+    Float4 across = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        const size_t x = columns[i];
+        const Int4 bytes = {rows[0][x], rows[1][x], rows[2][x], rows[3][x]};
+        across += wx[i] * __builtin_convertvector(bytes, Float4);
+    }
+    const Float4 weighted = Float4{wy[0], wy[1], wy[2], wy[3]} * across;
+    float acc = 0.0f;
+    for (int j = 0; j < 4; ++j) {
+        acc += weighted[j];
+    }
+    out[0] = acc * scale;
+}
+
 }  // namespace
 
 EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<uint8_t> pixels)
@@ -495,6 +536,10 @@ int64_t EquirectImage::Column(int64_t x, int64_t w) const {
     if (!extent.Wraps()) {
         return std::clamp<int64_t>(x, 0, w - 1);
     }
+    // Most reads lie inside the image: no division.
+    if (x >= 0 && x < w) {
+        return x;
+    }
     const int64_t wrapped = x % w;
     return wrapped < 0 ? wrapped + w : wrapped;
 }
@@ -541,6 +586,12 @@ void EquirectImage::Bilinear(const Level& l, double x, double y, float scale, fl
 }
 
 void EquirectImage::Bicubic(const Level& l, double x, double y, float scale, float* out) const {
+    CubicStencil stencil;
+    MakeStencil(l, x, y, stencil);
+    ApplyStencil(l, stencil, scale, out);
+}
+
+void EquirectImage::MakeStencil(const Level& l, double x, double y, CubicStencil& stencil) const {
     const double fx0 = std::floor(x);
     const double fy0 = std::floor(y);
     const auto weights = [](float t, float* w) {
@@ -551,39 +602,39 @@ void EquirectImage::Bicubic(const Level& l, double x, double y, float scale, flo
         w[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
         w[3] = 0.5f * (t3 - t2);
     };
-    float wx[4];
-    float wy[4];
-    weights(static_cast<float>(x - fx0), wx);
-    weights(static_cast<float>(y - fy0), wy);
+    weights(static_cast<float>(x - fx0), stencil.wx);
+    weights(static_cast<float>(y - fy0), stencil.wy);
     const int64_t w = l.width;
-    const auto c = static_cast<size_t>(channels);
-    size_t columns[4];
     if (extent.Wraps()) {
         // Each column follows the one before without another division.
         int64_t ix = Column(static_cast<int64_t>(fx0) - 1, w);
-        for (size_t& column : columns) {
-            column = static_cast<size_t>(ix) * c;
+        for (size_t& column : stencil.columns) {
+            column = static_cast<size_t>(ix);
             ix = ix + 1 == w ? 0 : ix + 1;
         }
     } else {
         for (int i = 0; i < 4; ++i) {
-            columns[i] = static_cast<size_t>(Column(static_cast<int64_t>(fx0) - 1 + i, w)) * c;
+            stencil.columns[i] = static_cast<size_t>(Column(static_cast<int64_t>(fx0) - 1 + i, w));
         }
     }
-    float acc[3] = {0.0f, 0.0f, 0.0f};
     for (int j = 0; j < 4; ++j) {
         const int64_t iy = std::clamp<int64_t>(static_cast<int64_t>(fy0) - 1 + j, 0, l.height - 1);
-        const uint8_t* row = l.pixels.data() + static_cast<size_t>(iy * w) * c;
-        for (size_t k = 0; k < c; ++k) {
-            float across = 0.0f;
-            for (int i = 0; i < 4; ++i) {
-                across += wx[i] * static_cast<float>(row[columns[i] + k]);
-            }
-            acc[k] += wy[j] * across;
-        }
+        stencil.rows[j] = static_cast<size_t>(iy * w);
     }
-    for (size_t k = 0; k < c; ++k) {
-        out[k] = acc[k] * scale;
+}
+
+void EquirectImage::ApplyStencil(const Level& l, const CubicStencil& stencil, float scale, float* out) const {
+    const auto c = static_cast<size_t>(channels);
+    const uint8_t* rows[4];
+    size_t columns[4];
+    for (int i = 0; i < 4; ++i) {
+        rows[i] = l.pixels.data() + stencil.rows[i] * c;
+        columns[i] = stencil.columns[i] * c;
+    }
+    if (c == 3) {
+        CubicSum3(rows, columns, stencil.wx, stencil.wy, scale, out);
+    } else {
+        CubicSum1(rows, columns, stencil.wx, stencil.wy, scale, out);
     }
 }
 
@@ -610,7 +661,8 @@ bool EquirectImage::SameShape(const EquirectImage& other) const {
            extent.latSpan == other.extent.latSpan;
 }
 
-void EquirectImage::Locate(double lat, double lon, double cosLatIn, double sigma, Footprint& at) const {
+void EquirectImage::Locate(double lat, double lon, double cosLatIn, double sigma, Footprint& at,
+                           Interpolation prepare) const {
     const double width = Width();
     const double circle = CircleColumns();
     const double rowsPerRadian = Height() / extent.latSpan;
@@ -653,15 +705,26 @@ void EquirectImage::Locate(double lat, double lon, double cosLatIn, double sigma
     } else {
         ToPixel(0, lat, lon, at.x, at.y);
     }
+    at.cubicReady = prepare == Interpolation::Cubic;
+    if (at.cubicReady) {
+        MakeStencil(levels[0], at.x, at.y, at.cubic);
+    }
 }
 
 double EquirectImage::Sample(const Footprint& at, float* out, Interpolation interpolation) const {
+    // One tap on level 0 reads at the level-0 point, whose stencil Locate may have prepared.
+    const bool prepared =
+        interpolation == Interpolation::Cubic && at.cubicReady && at.taps == 1 && at.k0 == 0;
     float acc0[3] = {0, 0, 0};
     float acc1[3] = {0, 0, 0};
     float tap[3];
     for (int i = 0; i < at.taps; ++i) {
         const double offset = ((i + 0.5) / at.taps - 0.5) * at.spread;
-        SampleLevel(at.k0, at.x0 + offset * at.scale0, at.y0, tap, interpolation);
+        if (prepared) {
+            ApplyStencil(levels[0], at.cubic, 1.0f / 255.0f, tap);
+        } else {
+            SampleLevel(at.k0, at.x0 + offset * at.scale0, at.y0, tap, interpolation);
+        }
         for (int k = 0; k < channels; ++k) {
             acc0[k] += tap[k];
         }
@@ -688,7 +751,11 @@ void EquirectImage::LocalContrast(double lat, double lon, float* out, Interpolat
 void EquirectImage::LocalContrast(const Footprint& at, float* out, Interpolation interpolation) const {
     if (interpolation == Interpolation::Cubic) {
         // A cubic may undershoot a flat neighbourhood's zero.
-        Bicubic(contrast, at.x, at.y, 0.5f / 255.0f, out);
+        if (at.cubicReady) {
+            ApplyStencil(contrast, at.cubic, 0.5f / 255.0f, out);
+        } else {
+            Bicubic(contrast, at.x, at.y, 0.5f / 255.0f, out);
+        }
         for (int k = 0; k < channels; ++k) {
             out[k] = std::max(out[k], 0.0f);
         }

@@ -125,6 +125,14 @@ public:
     void LocalContrast(double lat, double lon, float* out,
                        Interpolation interpolation = Interpolation::Linear) const;
 
+    // The 4x4 pixels (column and row indices of a level) and the Catmull-Rom weights of a bicubic read.
+    struct CubicStencil {
+        size_t columns[4];
+        size_t rows[4];  // row index times the level's width
+        float wx[4];
+        float wy[4];
+    };
+
     // Where Sample and LocalContrast read for one point and footprint: the same for every image of one
     // shape, so images read at the same texels locate each texel once. Sample(lat, lon, ...) is Locate and
     // then Sample of the footprint, value for value.
@@ -143,9 +151,14 @@ public:
         int k0 = 0;
         int k1 = 0;
         float t = 0.0f;  // the coarser level's share
+        // The bicubic read at the level-0 point, when Locate was asked to prepare it.
+        bool cubicReady = false;
+        CubicStencil cubic;
     };
-    // `cosLat` is cos(lat), which a caller reading many images at one point computes once.
-    void Locate(double lat, double lon, double cosLat, double sigma, Footprint& at) const;
+    // `cosLat` is cos(lat), which a caller reading many images at one point computes once. `prepare`
+    // Cubic makes the bicubic reads at the level-0 point cheaper for every image of this shape.
+    void Locate(double lat, double lon, double cosLat, double sigma, Footprint& at,
+                Interpolation prepare = Interpolation::Linear) const;
     double Sample(const Footprint& at, float* out, Interpolation interpolation = Interpolation::Linear) const;
     void LocalContrast(const Footprint& at, float* out,
                        Interpolation interpolation = Interpolation::Linear) const;
@@ -200,6 +213,9 @@ private:
     void Bilinear(const Level& l, double x, double y, float scale, float* out) const;
     // The same with Catmull-Rom weights over the 4x4 pixels around the point.
     void Bicubic(const Level& l, double x, double y, float scale, float* out) const;
+    // Bicubic in two steps, the first shared by levels of one size.
+    void MakeStencil(const Level& l, double x, double y, CubicStencil& stencil) const;
+    void ApplyStencil(const Level& l, const CubicStencil& stencil, float scale, float* out) const;
     // Columns a sample at this latitude's cosine is at least filtered over (0 away from the poles).
     double PolarColumns(double cosLat) const;
     // Rows the same sample is at least filtered over (0 outside the polar caps).

@@ -145,24 +145,59 @@ void SectorTileBaker::BuildGrid(const SectorKey& key, SectorTiles& out) const {
     }
 }
 
-float SectorTileBaker::Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset) {
-    if (lambda >= 0.0) {
-        return 0.0f;
-    }
-    float sum = 0.0f;
-    float amplitude = 0.5f;
+template <typename Visit>
+void SectorTileBaker::ForEachOctave(const glm::dvec3& dir, double lambda, double rowAngle, float offset,
+                                    Visit&& visit) {
     double frequency = 1.0 / rowAngle;
-    const int octaves = std::min(MAX_OCTAVES, static_cast<int>(std::ceil(-lambda)));
+    const int octaves = lambda >= 0.0 ? 0 : std::min(MAX_OCTAVES, static_cast<int>(std::ceil(-lambda)));
     for (int k = 0; k < octaves; ++k) {
-        const auto weight = static_cast<float>(std::clamp(-lambda - k, 0.0, 1.0));
-        const auto x = static_cast<float>(dir.x * frequency) + offset;
-        const auto y = static_cast<float>(dir.y * frequency) + offset;
-        const auto z = static_cast<float>(dir.z * frequency) + offset;
-        sum += weight * amplitude * XNoise::Noise(x, y, z);
-        amplitude *= 0.5f;
+        visit(static_cast<float>(dir.x * frequency) + offset, static_cast<float>(dir.y * frequency) + offset,
+              static_cast<float>(dir.z * frequency) + offset);
         frequency *= 2.0;
     }
+}
+
+float SectorTileBaker::DetailSum(double lambda, const float* noise) {
+    float sum = 0.0f;
+    float amplitude = 0.5f;
+    const int octaves = lambda >= 0.0 ? 0 : std::min(MAX_OCTAVES, static_cast<int>(std::ceil(-lambda)));
+    for (int k = 0; k < octaves; ++k) {
+        const auto weight = static_cast<float>(std::clamp(-lambda - k, 0.0, 1.0));
+        sum += weight * amplitude * noise[k];
+        amplitude *= 0.5f;
+    }
     return sum;
+}
+
+float SectorTileBaker::Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset) {
+    float noise[MAX_OCTAVES];
+    int k = 0;
+    ForEachOctave(dir, lambda, rowAngle, offset,
+                  [&](float x, float y, float z) { noise[k++] = XNoise::Noise(x, y, z); });
+    return DetailSum(lambda, noise);
+}
+
+int32_t SectorTileBaker::AddDetailPoints(SectorTiles& out, const glm::dvec3& dir, double lambda,
+                                         double rowAngle, float offset) {
+    const auto first = static_cast<int32_t>(out.noiseX.size());
+    ForEachOctave(dir, lambda, rowAngle, offset, [&](float x, float y, float z) {
+        out.noiseX.push_back(x);
+        out.noiseY.push_back(y);
+        out.noiseZ.push_back(z);
+    });
+    return first;
+}
+
+void SectorTileBaker::EvaluateDetailPoints(SectorTiles& out) {
+    out.noise.resize(out.noiseX.size());
+    XNoise::Noise(out.noiseX.size(), out.noiseX.data(), out.noiseY.data(), out.noiseZ.data(),
+                  out.noise.data());
+}
+
+void SectorTiles::ClearNoise() {
+    noiseX.clear();
+    noiseY.clear();
+    noiseZ.clear();
 }
 
 void SectorTileBaker::BakeSurface(SectorTiles& out) const {
@@ -181,8 +216,8 @@ void SectorTileBaker::BakeSurface(SectorTiles& out) const {
     }
     out.colorAt.resize(edge);
     out.heightAt.resize(edge);
-    out.colorDetail.resize(edge);
-    out.heightDetail.resize(edge);
+    out.colorNoise.resize(edge);
+    out.heightNoise.resize(edge);
     // The colour is read smoothly (a bilinear read shows the source's pixels as a diamond grid), its coasts
     // follow the land polygons, and its added detail goes where the relief is rough.
     const bool coasts = !sources.land.Empty();
@@ -198,15 +233,19 @@ void SectorTileBaker::BakeSurface(SectorTiles& out) const {
         if (!colorRow && !normal) {
             continue;
         }
+        out.ClearNoise();
         auto colorTexel = [&](int s) { return colorRow && s >= 0 && s < tileSize; };
         for (int s = -1; s <= tileSize; ++s) {
             const auto j = static_cast<size_t>(s + 1);
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
             EquirectImage::Footprint& at = out.colorAt[j];
             if (colorTexel(s)) {
-                image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, at);
-                out.colorDetail[j] =
-                    at.lambda < 0.0 ? Detail(texel.dir, at.lambda, colorRowAngle, NOISE_OFFSET_COLOR) : 0.0f;
+                // Well above the image's resolution its mip levels are smooth already.
+                image.Locate(
+                    texel.lat, texel.lon, texel.cosLat, texel.sigma, at,
+                    texel.sigma < CUBIC_BELOW * colorRowAngle ? Interpolation::Cubic : Interpolation::Linear);
+                out.colorNoise[j] =
+                    AddDetailPoints(out, texel.dir, at.lambda, colorRowAngle, NOISE_OFFSET_COLOR);
             }
             if (!normal) {
                 continue;
@@ -220,15 +259,15 @@ void SectorTileBaker::BakeSurface(SectorTiles& out) const {
             if (colorTexel(s) && sameShape && sigma == texel.sigma) {
                 hat = at;
             } else {
-                height.Locate(texel.lat, texel.lon, texel.cosLat, sigma, hat);
+                height.Locate(texel.lat, texel.lon, texel.cosLat, sigma, hat, Interpolation::Cubic);
             }
             // The height shares the colour's noise, so that shading follows the colour's detail.
             const bool shared = colorTexel(s) && hat.lambda == at.lambda && heightRowAngle == colorRowAngle;
-            out.heightDetail[j] = hat.lambda >= 0.0 ? 0.0f
-                                  : shared
-                                      ? out.colorDetail[j]
-                                      : Detail(texel.dir, hat.lambda, heightRowAngle, NOISE_OFFSET_COLOR);
+            out.heightNoise[j] =
+                shared ? out.colorNoise[j]
+                       : AddDetailPoints(out, texel.dir, hat.lambda, heightRowAngle, NOISE_OFFSET_COLOR);
         }
+        EvaluateDetailPoints(out);
         for (int s = -1; s <= tileSize; ++s) {
             const auto j = static_cast<size_t>(s + 1);
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
@@ -243,7 +282,7 @@ void SectorTileBaker::BakeSurface(SectorTiles& out) const {
                     SharpenCoast(texel, out.landCover[cell], value);
                 }
                 if (at.lambda < 0.0) {
-                    float detail = detailGain * out.colorDetail[j];
+                    float detail = detailGain * DetailSum(at.lambda, out.noise.data() + out.colorNoise[j]);
                     image.LocalContrast(at, contrast);
                     if (reliefRef > 0.0f) {
                         float relief[3];
@@ -271,7 +310,8 @@ void SectorTileBaker::BakeSurface(SectorTiles& out) const {
                 height.Sample(at, value, Interpolation::Cubic);
                 if (at.lambda < 0.0) {
                     height.LocalContrast(at, contrast, Interpolation::Cubic);
-                    value[0] += HEIGHT_DETAIL * contrast[0] * detailGain * out.heightDetail[j];
+                    value[0] += HEIGHT_DETAIL * contrast[0] * detailGain *
+                                DetailSum(at.lambda, out.noise.data() + out.heightNoise[j]);
                 }
                 out.heights[GridIndex(s, t)] = sources.Relief(value[0]);
             }
@@ -287,18 +327,27 @@ void SectorTileBaker::BakeColor(SectorTiles& out, const EquirectImage& image, in
     pixels.resize(static_cast<size_t>(tileSize) * static_cast<size_t>(tileSize) *
                   static_cast<size_t>(outChannels));
     const double rowAngle = image.RowAngle();
-    EquirectImage::Footprint at;
+    out.colorAt.resize(static_cast<size_t>(tileSize));
+    out.colorNoise.resize(static_cast<size_t>(tileSize));
     float value[3];
     float contrast[3];
     for (int t = 0; t < tileSize; ++t) {
         uint8_t* row = pixels.data() + static_cast<size_t>(tileSize - 1 - t) * static_cast<size_t>(tileSize) *
                                            static_cast<size_t>(outChannels);
+        out.ClearNoise();
         for (int s = 0; s < tileSize; ++s) {
             const SectorTiles::Texel& texel = out.grid[GridIndex(s, t)];
-            image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, at);
+            const auto j = static_cast<size_t>(s);
+            image.Locate(texel.lat, texel.lon, texel.cosLat, texel.sigma, out.colorAt[j]);
+            out.colorNoise[j] = AddDetailPoints(out, texel.dir, out.colorAt[j].lambda, rowAngle, noiseOffset);
+        }
+        EvaluateDetailPoints(out);
+        for (int s = 0; s < tileSize; ++s) {
+            const auto j = static_cast<size_t>(s);
+            const EquirectImage::Footprint& at = out.colorAt[j];
             image.Sample(at, value);
             if (at.lambda < 0.0) {
-                const float detail = detailGain * Detail(texel.dir, at.lambda, rowAngle, noiseOffset);
+                const float detail = detailGain * DetailSum(at.lambda, out.noise.data() + out.colorNoise[j]);
                 image.LocalContrast(at, contrast);
                 for (int k = 0; k < c; ++k) {
                     value[k] += contrast[k] * detail;

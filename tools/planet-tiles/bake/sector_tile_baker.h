@@ -42,11 +42,17 @@ struct SectorTiles {
     // Per texel (t from the bottom) the land's share, where the planet has land polygons.
     std::vector<float> landCover;
 
-    // One grid row at a time: where the colour and the height read each texel, and their noise detail.
+    // One grid row at a time: where the colour and the height read each texel, and where their noise
+    // octaves start among the row's noise points, which are evaluated together.
     std::vector<EquirectImage::Footprint> colorAt;
     std::vector<EquirectImage::Footprint> heightAt;
-    std::vector<float> colorDetail;
-    std::vector<float> heightDetail;
+    std::vector<int32_t> colorNoise;
+    std::vector<int32_t> heightNoise;
+    std::vector<float> noiseX;
+    std::vector<float> noiseY;
+    std::vector<float> noiseZ;
+    std::vector<float> noise;
+    void ClearNoise();
 };
 
 // Samples a planet's equirectangular sources through a sector's own mapping into its tiles: texel (s, t) of
@@ -114,6 +120,16 @@ private:
     // Noise detail below a source's resolution: octaves from the source's pixel down to the texel, each
     // faded in as the texel shrinks past it.
     static float Detail(const glm::dvec3& dir, double lambda, double rowAngle, float offset);
+    // Calls visit(x, y, z) with the noise coordinates of each octave Detail reads.
+    template <typename Visit>
+    static void ForEachOctave(const glm::dvec3& dir, double lambda, double rowAngle, float offset,
+                              Visit&& visit);
+    // Detail from the noise values of its octaves.
+    static float DetailSum(double lambda, const float* noise);
+    // Adds the octaves' points of a detail to the row's noise points; returns where they start.
+    static int32_t AddDetailPoints(SectorTiles& out, const glm::dvec3& dir, double lambda, double rowAngle,
+                                   float offset);
+    static void EvaluateDetailPoints(SectorTiles& out);
     // The colour layer and the heights under the normals, row by row: where the height image has the
     // colour's shape, each texel is located once for both, and where it also has the colour's resolution
     // the two share their noise.
