@@ -266,15 +266,29 @@ Float4 Corner(float r2, const Float4 g[3], Float4 x, Float4 y, Float4 z) {
     return Select(outside, Float4{}, share);
 }
 
+// grad3 as floats.
+struct Grad3Floats {
+    float g[12][3];
+    Grad3Floats() {
+        for (int i = 0; i < 12; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                g[i][axis] = F(XNoise::grad3[i][axis]);
+            }
+        }
+    }
+};
+const Grad3Floats GRAD3_FLOATS;
+
 // The gradient of each lane's corner at cell (ii, jj, kk) plus the corner's offsets.
 void Gradients(const Int4& ii, const Int4& jj, const Int4& kk, const Int4& di, const Int4& dj, const Int4& dk,
                Float4 g[3]) {
+    const int* perm = XNoise::perm;
     for (int lane = 0; lane < 4; ++lane) {
-        const int* perm = XNoise::perm;
         const int gi = perm[ii[lane] + di[lane] + perm[jj[lane] + dj[lane] + perm[kk[lane] + dk[lane]]]] % 12;
-        for (int axis = 0; axis < 3; ++axis) {
-            g[axis][lane] = F(XNoise::grad3[gi][axis]);
-        }
+        const float* gradient = GRAD3_FLOATS.g[gi];
+        g[0][lane] = gradient[0];
+        g[1][lane] = gradient[1];
+        g[2][lane] = gradient[2];
     }
 }
 

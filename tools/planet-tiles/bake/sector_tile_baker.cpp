@@ -44,8 +44,17 @@ constexpr float MAX_RELIEF_DETAIL = 1.0f;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
+// clamp(lround(v * 255), 0, 255) without the library call: below 2^23 a float less its truncation is exact.
 uint8_t ToByte(float v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+    const float x = v * 255.0f;
+    if (!(x > 0.0f)) {
+        return 0;
+    }
+    if (x >= 254.5f) {
+        return 255;
+    }
+    const auto whole = static_cast<int>(x);
+    return static_cast<uint8_t>(x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
 }
 
 std::once_flag noiseInit;
