@@ -161,6 +161,12 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
                         extent.lonSpan == whole.lonSpan && extent.latSpan == whole.latSpan;
     const std::string derived = sphere ? DerivedPath(width, height, channels, pixels, extent) : std::string();
     levels.push_back(Level{width, height, std::move(pixels)});
+    const auto w = static_cast<double>(width);
+    const auto h = static_cast<double>(height);
+    rowsPerRadian = h / extent.latSpan;
+    columnsPerRadian = w / extent.lonSpan;
+    circleColumns = w * (2.0 * std::numbers::pi / extent.lonSpan);
+    columnsPerRow = w * extent.latSpan / (extent.lonSpan * h);
     BuildPyramid();
     if (derived.empty() || !ReadDerived(derived)) {
         BuildRangePyramid();
@@ -437,9 +443,6 @@ void EquirectImage::BuildRangePyramid() {
 
 void EquirectImage::RangeOver(const LatLonBox& box, double sigmaMax, float* lo, float* hi) const {
     const double width = Width();
-    const double height = Height();
-    const double rowsPerRadian = height / extent.latSpan;
-    const double columnsPerRadian = width / extent.lonSpan;
     // The widest footprint Sample can use in the box, and how far its filters reach from the point: half
     // the taps' spread, plus the bilinear cell of the coarser level it blends (1.5 of its pixels, each up
     // to twice the footprint), plus one such pixel for levels whose size is not an exact halving.
@@ -517,8 +520,6 @@ void EquirectImage::RangeOver(const LatLonBox& box, double sigmaMax, float* lo, 
 }
 
 double EquirectImage::PolarColumns(double cosLat) const {
-    const double columnsPerRow =
-        static_cast<double>(Width()) * extent.latSpan / (extent.lonSpan * static_cast<double>(Height()));
     const double stretch = std::max(columnsPerRow / cosLat - POLAR_STRETCH, 0.0);
     return std::max(stretch, PolarRows(cosLat) * columnsPerRow / cosLat);
 }
@@ -529,7 +530,7 @@ double EquirectImage::PolarRows(double cosLat) {
 }
 
 double EquirectImage::CircleColumns() const {
-    return static_cast<double>(Width()) * (2.0 * std::numbers::pi / extent.lonSpan);
+    return circleColumns;
 }
 
 int64_t EquirectImage::Column(int64_t x, int64_t w) const {
@@ -664,9 +665,7 @@ bool EquirectImage::SameShape(const EquirectImage& other) const {
 void EquirectImage::Locate(double lat, double lon, double cosLatIn, double sigma, Footprint& at,
                            Interpolation prepare) const {
     const double width = Width();
-    const double circle = CircleColumns();
-    const double rowsPerRadian = Height() / extent.latSpan;
-    const double columnsPerRadian = width / extent.lonSpan;
+    const double circle = circleColumns;
     const double sy = std::max(sigma * rowsPerRadian, 1e-9);
     // Towards the poles a round footprint covers ever more columns; it is sampled by taps along the
     // latitude circle (a footprint up to 1.5 times longer than high takes one), and only when they run out

@@ -230,6 +230,11 @@ private:
 
     int channels = 0;
     ImageExtent extent;
+    // Of level 0, fixed by its size and extent.
+    double rowsPerRadian = 0.0;
+    double columnsPerRadian = 0.0;
+    double circleColumns = 0.0;
+    double columnsPerRow = 0.0;
     std::vector<Level> levels;
     // Per channel minimum and maximum over blocks of 2^(k + RANGE_FIRST_LEVEL) pixels, for level k; the
     // last block of a row or column also takes the remainder, so every pixel is in exactly one block.
