@@ -41,7 +41,7 @@ void SetModified(const fs::path& file, std::time_t seconds, long nanoseconds) {
 
 // Everything that came back for `requests` on one connection until the server closed it, so bytes an
 // answer should not have are seen whatever its headers say.
-std::string Exchange(int port, const std::string& requests) {
+std::string Exchange(int port, const std::string& requests, bool* closedByServer = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -55,6 +55,9 @@ std::string Exchange(int port, const std::string& requests) {
         while (::poll(&wait, 1, 5000) == 1) {
             const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
             if (n <= 0) {
+                if (closedByServer != nullptr) {
+                    *closedByServer = n == 0;
+                }
                 break;
             }
             got.append(buffer, static_cast<size_t>(n));
@@ -431,6 +434,80 @@ TEST_F(WebServing, ANotModifiedAnswerEndsAtItsHeadersAndClosesTheFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(copies, 0);
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+// A file answer is held back until complete, so its headers leave with its bytes; the connection's header
+// decides how it is let go. Each answer must come whole, and only a "close" token ends the connection.
+TEST_F(WebServing, FileAnswersComeWholeWhetherTheConnectionIsKeptOrClosed) {
+    const std::unique_ptr<TileServer> server = Start(true);
+    const std::string file = ReadText(dir / "page" / "planetview.wasm");
+    struct Case {
+        const char* connection;  // the first request's header; the second always closes
+        int answers;
+    };
+    const Case cases[] = {
+        {"keep-alive", 2},
+        {"closed", 2},  // a token of its own, not "close"
+        {"Keep-Alive, Close", 1},
+        {"close", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string requests =
+            Request("GET", "/planetview.wasm", std::string("Connection: ") + c.connection + "\r\n", false) +
+            Request("GET", "/planetview.wasm", "");
+        bool closed = false;
+        const std::string got = Exchange(server->Port(), requests, &closed);
+        EXPECT_TRUE(closed) << c.connection;
+        size_t at = 0;
+        for (int i = 0; i < c.answers; ++i) {
+            const Answer answer = Parse(got.substr(at));
+            ASSERT_EQ(answer.status, 200) << c.connection << " answer " << i;
+            ASSERT_GE(answer.body.size(), file.size()) << c.connection << " answer " << i;
+            EXPECT_EQ(answer.body.substr(0, file.size()), file) << c.connection << " answer " << i;
+            at = got.find("\r\n\r\n", at) + 4 + file.size();
+        }
+        EXPECT_EQ(at, got.size()) << c.connection << ": more came than " << c.answers << " answers";
+    }
+    EXPECT_EQ(server->Stop(), 0) << server->Log();
+}
+
+// A kept-alive connection's answer must not wait for the hold on its last bytes to time out (200 ms in the
+// kernel): the fastest of a few answers comes well before it.
+TEST_F(WebServing, AKeptAliveAnswerIsNotHeldBack) {
+    const std::unique_ptr<TileServer> server = Start(true);
+    const std::string body = ReadText(dir / "tree" / "earth" / "Earth.cache");
+    // "closed" is a token of its own: the connection stays open.
+    for (const char* connection : {"keep-alive", "closed"}) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(server->Port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+        const std::string request =
+            Request("GET", "/earth/Earth.cache", std::string("Connection: ") + connection + "\r\n", false);
+        auto fastest = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(request.size()));
+            std::string got;
+            pollfd wait{fd, POLLIN, 0};
+            char buffer[4096];
+            while (got.find("\r\n\r\n") == std::string::npos ||
+                   got.size() < got.find("\r\n\r\n") + 4 + body.size()) {
+                ASSERT_EQ(::poll(&wait, 1, 5000), 1) << connection << ": " << got;
+                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                ASSERT_GT(n, 0) << connection << ": " << got;
+                got.append(buffer, static_cast<size_t>(n));
+            }
+            fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+            EXPECT_EQ(Parse(got).body, body) << connection;
+        }
+        ::close(fd);
+        EXPECT_LT(fastest, std::chrono::milliseconds(150)) << connection;
+    }
     EXPECT_EQ(server->Stop(), 0) << server->Log();
 }
 

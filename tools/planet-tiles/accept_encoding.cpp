@@ -1,33 +1,13 @@
 #include "planet-tiles/accept_encoding.h"
 
+#include "planet-tiles/header_tokens.h"
+
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace tiles {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A weight ("0", "0.5", "1.000"), in thousandths; none when it is not one.
 std::optional<int> Weight(std::string_view text) {
@@ -65,14 +45,15 @@ bool AcceptsCoding(const char* acceptEncoding, std::string_view coding) {
         std::string_view entry = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const size_t semicolon = entry.find(';');
-        const std::string_view name = Trim(entry.substr(0, semicolon));
+        const std::string_view name = TrimSpace(entry.substr(0, semicolon));
         std::optional<int> weight = 1000;
         if (semicolon != std::string_view::npos) {
-            const std::string_view parameter = Trim(entry.substr(semicolon + 1));
+            const std::string_view parameter = TrimSpace(entry.substr(semicolon + 1));
             const size_t equals = parameter.find('=');
-            weight = equals != std::string_view::npos && SameLetters(Trim(parameter.substr(0, equals)), "q")
-                         ? Weight(Trim(parameter.substr(equals + 1)))
-                         : std::nullopt;
+            weight =
+                equals != std::string_view::npos && SameLetters(TrimSpace(parameter.substr(0, equals)), "q")
+                    ? Weight(TrimSpace(parameter.substr(equals + 1)))
+                    : std::nullopt;
         }
         if (!weight) {
             continue;

@@ -6,6 +6,7 @@
 #include "planet-tiles/accept_encoding.h"
 #include "planet-tiles/bake_state.h"
 #include "planet-tiles/file_validators.h"
+#include "planet-tiles/header_tokens.h"
 #include "planet-tiles/request_log.h"
 #include "planet-tiles/worker_pool.h"
 
@@ -223,7 +224,7 @@ struct TileServer::Connection : ConnectionWatch::Connection {
     uint64_t bytes = 0;
     bool generated = false;
     bool headersDone = false;
-    bool corked = false;
+    bool corked = false;  // and kept alive: uncorked once answered
     // While a worker makes its tile, the connection waits aside; `made` holds the result when it resumes.
     bool making = false;
     bool ready = false;
@@ -362,7 +363,13 @@ struct TileServer::Callbacks {
                 // Corked until the answer is complete, so the headers leave with the file's bytes instead
                 // of in a packet of their own.
                 int on = 1;
-                c->corked = ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
+                const bool corked = ::setsockopt(c->fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == 0;
+                // A connection the client closes after this answer is flushed by its end; only one kept
+                // alive needs the cork off again, or the answer's last segment would wait for the cork's
+                // timer.
+                c->corked = corked && !ListHasToken(MHD_lookup_connection_value(mc, MHD_HEADER_KIND,
+                                                                                MHD_HTTP_HEADER_CONNECTION),
+                                                    "close");
                 c->bytes = route.file.size;
             }
         } else {
