@@ -9,6 +9,9 @@
 
 #include <glm/glm.hpp>
 
+#include <string>
+#include <vector>
+
 using platform::Camera;
 using platform::Engine;
 using platform::SceneObject;
@@ -88,6 +91,31 @@ TEST(Camera, AspectFollowsTheViewportUntilSet) {
     // Wider viewport, narrower x scale: the projection follows the viewport passed in.
     EXPECT_FLOAT_EQ(camera.ProjectionMatrix(3.0f)[0][0] * 3.0f, camera.ProjectionMatrix(1.0f)[0][0]);
     Screen::SetSize(Screen::DEFAULT_WIDTH, Screen::DEFAULT_HEIGHT);
+}
+
+// The drawing order: by depth, equal depths in creation order, cameras switched off or on a hidden object
+// left out.
+TEST(Camera, DrawnCamerasComeByDepthAndThenCreationOrder) {
+    Engine engine;
+    const auto add = [&engine](const char* name, float depth) -> Camera& {
+        Camera& camera = engine.CreateObject(name).AddComponent<Camera>();
+        camera.SetDepth(depth);
+        return camera;
+    };
+    add("overlay", 2.0f);
+    add("first", 0.0f);
+    add("off", -5.0f).SetEnabled(false);
+    add("hidden", -5.0f).Owner().SetActive(false);
+    add("back", -1.0f);
+    add("second", 0.0f);
+    add("third", 0.0f);
+    std::vector<Camera*> drawn{nullptr};
+    Camera::CollectDrawn(drawn);
+    std::vector<std::string> names;
+    for (const Camera* camera : drawn) {
+        names.push_back(camera->Owner().Name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"back", "first", "second", "third", "overlay"}));
 }
 
 TEST(Camera, MainIsTheFirstActiveEnabledTaggedCamera) {

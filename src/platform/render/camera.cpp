@@ -6,6 +6,8 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -48,6 +50,21 @@ void Camera::SetNearClipPlane(float distance) {
 void Camera::SetFarClipPlane(float distance) {
     if (Assign(farClip, distance)) {
         ++version;
+    }
+}
+
+void Camera::CollectDrawn(std::vector<Camera*>& out) {
+    out.clear();
+    for (Camera* camera : All()) {
+        if (camera->IsActiveAndEnabled()) {
+            out.push_back(camera);
+        }
+    }
+    // Insertion sort: stable, and a frame has few cameras.
+    for (size_t i = 1; i < out.size(); ++i) {
+        for (size_t j = i; j > 0 && out[j - 1]->Depth() > out[j]->Depth(); --j) {
+            std::swap(out[j - 1], out[j]);
+        }
     }
 }
 

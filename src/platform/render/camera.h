@@ -28,8 +28,12 @@ public:
 
     // The first active and enabled camera, in creation order, whose object is tagged "MainCamera"; or null.
     static Camera* Main();
-    // Every live camera in creation order, enabled or not; the renderer filters and orders by Depth.
+    // Every live camera in creation order, enabled or not.
     using Registered<Camera>::All;
+    // Clears `out`, then fills it with the cameras a frame draws, in the order it draws them: active and
+    // enabled, by increasing Depth, cameras of equal depth in creation order. Allocates nothing once `out`
+    // has grown to the cameras' number.
+    static void CollectDrawn(std::vector<Camera*>& out);
 
     // Vertical, degrees.
     float FieldOfView() const { return fieldOfView; }
