@@ -78,4 +78,45 @@ TEST(StereoLayout, TheUnionOfTheEyesHoldsBothViews) {
     }
 }
 
+// Culled once for both eyes: every corner of each eye's own view volume, near and far, lies inside the cull
+// volume, so nothing either eye sees is left out; and a line's pixel cap is one eye's.
+TEST(StereoLayout, TheCullVolumeHoldsEachEyesViewVolumeBetweenTheCamerasClipPlanes) {
+    StereoLayout layout;
+    layout.Eyes[0].View = glm::translate(glm::mat4(1.0f), glm::vec3(2.0f, 0.5f, 0.0f));
+    layout.Eyes[0].Projection = EyeLayout::Frustum(1.2f, 0.8f, 0.6f, 0.7f);
+    layout.Eyes[0].Area = {0, 0, 400, 300};
+    layout.Eyes[1].View = glm::translate(glm::mat4(1.0f), glm::vec3(-2.0f, 0.5f, 0.0f));
+    layout.Eyes[1].Projection = EyeLayout::Frustum(0.8f, 1.2f, 0.6f, 0.7f);
+    layout.Eyes[1].Area = {400, 0, 400, 300};
+    const StereoUnion u = StereoUnion::Of(layout);
+    constexpr float NEAR_CLIP = 0.05f;
+    // Eyes far apart for the clip planes: the apex steps well back and the far plane must follow it.
+    constexpr float FAR_CLIP = 10.0f;
+    // The centre eye somewhere in the world, turned.
+    const glm::mat4 centre = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(4.0f, -2.0f, 7.0f)), 0.7f,
+                                         glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)));
+    const glm::mat4 cull = u.CullProjection(NEAR_CLIP, FAR_CLIP) * u.CullView(centre);
+    for (const EyeLayout& eye : layout.Eyes) {
+        // Clip space of the eye back to the world.
+        const glm::mat4 toWorld = glm::inverse(eye.ProjectionFor(NEAR_CLIP, FAR_CLIP) * eye.View * centre);
+        for (const float x : {-1.0f, 1.0f}) {
+            for (const float y : {-1.0f, 1.0f}) {
+                for (const float z : {-1.0f, 1.0f}) {
+                    const glm::vec4 world = toWorld * glm::vec4(x, y, z, 1.0f);
+                    const glm::vec4 clip = cull * (world / world.w);
+                    const float slack = 1e-4f * std::abs(clip.w);
+                    SCOPED_TRACE(testing::Message() << x << " " << y << " " << z);
+                    EXPECT_GT(clip.w, 0.0f);
+                    EXPECT_LE(std::abs(clip.x), clip.w + slack);
+                    EXPECT_LE(std::abs(clip.y), clip.w + slack);
+                    EXPECT_LE(std::abs(clip.z), clip.w + slack);
+                }
+            }
+        }
+    }
+    // 300 pixels over 2 x 0.7 tangent units.
+    EXPECT_NEAR(u.PixelsPerUnit(300), 150.0f / 0.7f, 1e-3f);
+    EXPECT_EQ(StereoUnion{}.PixelsPerUnit(300), 0.0f);
+}
+
 }  // namespace

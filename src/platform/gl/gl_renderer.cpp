@@ -10,7 +10,6 @@
 #include "platform/render/light.h"
 #include "platform/render/render_resource.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
@@ -106,24 +105,9 @@ void GlRenderer::BeginFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-void GlRenderer::CollectCameras() {
-    cameras.clear();
-    for (Camera* camera : Camera::All()) {
-        if (camera->IsActiveAndEnabled()) {
-            cameras.push_back(camera);
-        }
-    }
-    // Stable, so cameras of equal depth keep their creation order.
-    for (size_t i = 1; i < cameras.size(); ++i) {
-        for (size_t j = i; j > 0 && cameras[j - 1]->Depth() > cameras[j]->Depth(); --j) {
-            std::swap(cameras[j - 1], cameras[j]);
-        }
-    }
-}
-
 void GlRenderer::RenderCameras(Engine& engine) {
     BeginFrame();
-    CollectCameras();
+    Camera::CollectDrawn(cameras);
     const Viewport whole = Target();
     for (Camera* camera : cameras) {
         engine.NotifyPreCull(*camera);
@@ -188,7 +172,7 @@ void GlRenderer::RunPasses(const Camera& camera, const Viewport& viewport) {
 
 void GlRenderer::RenderCamerasStereo(Engine& engine, const StereoLayout& layout) {
     BeginFrame();
-    CollectCameras();
+    Camera::CollectDrawn(cameras);
     for (Camera* camera : cameras) {
         engine.NotifyPreCull(*camera);
         if (camera->IsActiveAndEnabled()) {
@@ -210,14 +194,8 @@ void GlRenderer::RenderCameraStereo(Camera& camera, const StereoLayout& layout) 
 
     // One volume holds both eyes: culled once, drawn twice.
     const StereoUnion both = StereoUnion::Of(layout);
-    const glm::mat4 cullView = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -both.Back)) * centre;
-    const glm::mat4 cullProjection =
-        glm::frustum(-both.TanX * nearClip, both.TanX * nearClip, -both.TanY * nearClip, both.TanY * nearClip,
-                     nearClip, farClip + both.Back);
-    // Lines are capped in the pixels of one eye's viewport.
-    const float pixelsPerUnit =
-        both.TanY > 0.0f ? 0.5f * static_cast<float>(first.Area.Height) / both.TanY : 0.0f;
-    scene.Collect(camera, cullView, cullProjection, glm::vec3(toWorld[3]), pixelsPerUnit);
+    scene.Collect(camera, both.CullView(centre), both.CullProjection(nearClip, farClip),
+                  glm::vec3(toWorld[3]), both.PixelsPerUnit(first.Area.Height));
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glEnable(GL_SCISSOR_TEST);

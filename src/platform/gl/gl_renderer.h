@@ -86,7 +86,6 @@ private:
     void FreeDestroyed();
     void FindMainLight();
     void Clear(const Camera& camera);
-    void CollectCameras();
     void RunPasses(const Camera& camera, const Viewport& viewport);
 
     GlShaderCache shaders;

@@ -1,5 +1,6 @@
 #include "platform/render/stereo_layout.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
@@ -59,6 +60,19 @@ StereoUnion StereoUnion::Of(const StereoLayout& layout) {
     }
     u.Back = std::max(u.TanX > 0.0f ? halfX / u.TanX : 0.0f, u.TanY > 0.0f ? halfY / u.TanY : 0.0f);
     return u;
+}
+
+glm::mat4 StereoUnion::CullView(const glm::mat4& centreView) const {
+    return glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -Back)) * centreView;
+}
+
+glm::mat4 StereoUnion::CullProjection(float nearClip, float farClip) const {
+    return glm::frustum(-TanX * nearClip, TanX * nearClip, -TanY * nearClip, TanY * nearClip, nearClip,
+                        farClip + Back);
+}
+
+float StereoUnion::PixelsPerUnit(int eyeHeight) const {
+    return TanY > 0.0f ? 0.5f * static_cast<float>(eyeHeight) / TanY : 0.0f;
 }
 
 }  // namespace platform

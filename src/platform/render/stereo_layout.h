@@ -56,6 +56,16 @@ struct StereoUnion {
     int PixelHeight = 1;
 
     static StereoUnion Of(const StereoLayout& layout);
+
+    // The view to cull both eyes with once: `centreView` (world to the centre eye's camera space) with the
+    // apex moved Back behind the centre eye.
+    glm::mat4 CullView(const glm::mat4& centreView) const;
+    // Its projection for a camera's clip planes; the far plane moves out by Back so that each eye's far
+    // plane lies inside.
+    glm::mat4 CullProjection(float nearClip, float farClip) const;
+    // The pixels one world unit covers at distance 1 in an eye's viewport `eyeHeight` pixels high: what
+    // caps a line's width in both eyes. 0 for a union without a view.
+    float PixelsPerUnit(int eyeHeight) const;
 };
 
 }  // namespace platform
