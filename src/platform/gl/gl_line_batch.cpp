@@ -1,7 +1,7 @@
 #include "platform/gl/gl_line_batch.h"
 
-#include "platform/render/render_list.h"
 #include "platform/render/material.h"
+#include "platform/render/render_list.h"
 #include "platform/render/shader.h"
 
 namespace platform {

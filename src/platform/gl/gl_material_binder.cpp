@@ -3,8 +3,8 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_shader_cache.h"
 #include "platform/gl/gl_texture_cache.h"
-#include "platform/render/render_list.h"
 #include "platform/render/material.h"
+#include "platform/render/render_list.h"
 #include "platform/render/texture2d.h"
 
 #include <glm/gtc/type_ptr.hpp>

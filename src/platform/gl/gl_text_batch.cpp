@@ -1,9 +1,9 @@
 #include "platform/gl/gl_text_batch.h"
 
-#include "platform/text/glyph_atlas.h"
-#include "platform/render/render_list.h"
 #include "platform/render/material.h"
+#include "platform/render/render_list.h"
 #include "platform/render/shader.h"
+#include "platform/text/glyph_atlas.h"
 
 #include <utility>
 
