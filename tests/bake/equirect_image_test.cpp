@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -159,6 +160,107 @@ TEST(EquirectImage, DeblockingSmoothsBlockStepsAndKeepsEdges) {
     }
 }
 
+// Texture whose slopes are steeper than a block's step, the whole of each 8x8 block offset by a few levels
+// (a coarsely quantised block mean): per block edge, the mean jump across it beyond the slopes either side.
+double MeanBlockStep(const std::vector<uint8_t>& px, int w, int h, int c, int phase) {
+    auto at = [&](int x, int y, int k) {
+        return static_cast<double>(px[static_cast<size_t>((y * w + x) * c + k)]);
+    };
+    double sum = 0.0;
+    int edges = 0;
+    for (int k = 0; k < c; ++k) {
+        for (int by = 0; by + 8 <= h; by += 8) {
+            for (int x = 8 + phase; x + 2 <= w; x += 8) {
+                double jump = 0.0;
+                for (int y = by; y < by + 8; ++y) {
+                    jump += (at(x, y, k) - at(x - 1, y, k)) -
+                            0.5 * ((at(x - 1, y, k) - at(x - 2, y, k)) + (at(x + 1, y, k) - at(x, y, k)));
+                }
+                sum += std::abs(jump / 8.0);
+                ++edges;
+            }
+        }
+        for (int bx = 0; bx + 8 <= w; bx += 8) {
+            for (int y = 8 + phase; y + 2 <= h; y += 8) {
+                double jump = 0.0;
+                for (int x = bx; x < bx + 8; ++x) {
+                    jump += (at(x, y, k) - at(x, y - 1, k)) -
+                            0.5 * ((at(x, y - 1, k) - at(x, y - 2, k)) + (at(x, y + 1, k) - at(x, y, k)));
+                }
+                sum += std::abs(jump / 8.0);
+                ++edges;
+            }
+        }
+    }
+    return sum / edges;
+}
+
+TEST(EquirectImage, DeblockingLevelsOffsetBlocksInTextureAndLeavesTheTexture) {
+    for (const int c : {1, 3}) {
+        const int w = 96;
+        const int h = 80;
+        std::mt19937 random(static_cast<uint32_t>(c));
+        std::vector<uint8_t> texture(static_cast<size_t>(w * h * c));
+        std::vector<uint8_t> blocky(texture.size());
+        std::vector<int> offsets(static_cast<size_t>((w / 8) * (h / 8) * c));
+        for (int& o : offsets) {
+            o = static_cast<int>(random() % 13) - 6;
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int k = 0; k < c; ++k) {
+                    const double v = 120.0 + 14.0 * std::sin(0.55 * x + 0.2 * y + k) +
+                                     10.0 * std::sin(0.35 * y - 0.25 * x + 1.0 + 2.0 * k);
+                    const size_t i = static_cast<size_t>((y * w + x) * c + k);
+                    texture[i] = static_cast<uint8_t>(std::lround(v));
+                    blocky[i] = static_cast<uint8_t>(
+                        std::lround(v + offsets[static_cast<size_t>(((y / 8) * (w / 8) + x / 8) * c + k)]));
+                }
+            }
+        }
+        // Block edges carry the offsets; mid-block lines (phase 4) only the texture.
+        const double own = MeanBlockStep(texture, w, h, c, 0);
+        const double offset = MeanBlockStep(blocky, w, h, c, 0);
+        ASSERT_GT(offset, own + 2.0) << c;
+        std::vector<uint8_t> deblocked = blocky;
+        EquirectImage::Deblock(w, h, c, deblocked);
+        // At most a quarter of the offsets' steps is left.
+        EXPECT_LT(MeanBlockStep(deblocked, w, h, c, 0), own + 0.25 * (offset - own)) << c;
+        EXPECT_LT(MeanBlockStep(deblocked, w, h, c, 4), MeanBlockStep(texture, w, h, c, 4) + 0.3) << c;
+
+        // The same texture without offsets barely moves.
+        std::vector<uint8_t> plain = texture;
+        EquirectImage::Deblock(w, h, c, plain);
+        double moved = 0.0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            moved += std::abs(plain[i] - texture[i]);
+        }
+        EXPECT_LT(moved / static_cast<double>(plain.size()), 0.3) << c;
+    }
+}
+
+// A step larger than compression makes, along a block edge in texture, is content.
+TEST(EquirectImage, DeblockingKeepsAContentStepAlongABlockEdge) {
+    const int w = 64;
+    const int h = 32;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double texture = 8.0 * std::sin(0.7 * x + 0.4 * y);
+            pixels[static_cast<size_t>(y * w + x)] =
+                static_cast<uint8_t>(std::lround((x < 32 ? 80.0 : 140.0) + texture));
+        }
+    }
+    std::vector<uint8_t> out = pixels;
+    EquirectImage::Deblock(w, h, 1, out);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 24; x < 40; ++x) {
+            EXPECT_EQ(out[static_cast<size_t>(y * w + x)], pixels[static_cast<size_t>(y * w + x)])
+                << x << "," << y;
+        }
+    }
+}
+
 // The contrast at a pixel's centre is half the spread of its 3x3 neighbourhood, columns wrapping across the
 // date line and rows clamped at the poles, for every channel; images as small as one pixel included.
 TEST(EquirectImage, ContrastIsTheSpreadOfEachPixelsNeighbourhood) {
@@ -199,10 +301,10 @@ TEST(EquirectImage, ContrastIsTheSpreadOfEachPixelsNeighbourhood) {
     }
 }
 
-// Deblocking moves each of the eight pixels across a block edge by its share of the step, rounded as a
+// Smoothing a block edge moves each of the eight pixels across it by its share of the step, rounded as a
 // whole (half away from zero) and clamped: the same pixels as that rule written out plainly, on images of
 // small blocky steps of both signs, grey and colour, with sides that are not a whole block.
-TEST(EquirectImage, DeblockingRoundsEachPixelsShareOfTheStep) {
+TEST(EquirectImage, SmoothingBlockEdgesRoundsEachPixelsShareOfTheStep) {
     auto reference = [](int w, int h, int c, std::vector<uint8_t>& px) {
         auto filter = [](uint8_t* q0, ptrdiff_t stride) {
             int v[8];
@@ -261,7 +363,7 @@ TEST(EquirectImage, DeblockingRoundsEachPixelsShareOfTheStep) {
         std::vector<uint8_t> want = pixels;
         reference(k.w, k.h, k.c, want);
         ASSERT_NE(want, pixels) << "the case deblocks nothing";
-        EquirectImage::Deblock(k.w, k.h, k.c, pixels);
+        EquirectImage::SmoothBlockEdges(k.w, k.h, k.c, pixels);
         EXPECT_EQ(pixels, want) << k.w << "x" << k.h << "x" << k.c;
     }
 }

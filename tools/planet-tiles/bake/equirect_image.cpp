@@ -32,6 +32,12 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return bytes;
 }
 
+// A block's step along an edge is taken less this many of its standard errors, so texture that merely jumps
+// there on average keeps most of its jumps while an offset block (the same jump all along) loses its step.
+// With none, texture without blocks moved a third more; with a whole one, steps stayed in view on the Earth's
+// map.
+constexpr double LEVEL_DOUBT = 0.5;
+
 uint8_t Luma(int r, int g, int b) {
     return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
@@ -195,6 +201,81 @@ RawImage EquirectImage::Decode(const std::string& path, SourceChannels keep, Deb
 }
 
 void EquirectImage::Deblock(int width, int height, int channels_, std::vector<uint8_t>& pixels) {
+    LevelBlocks(width, height, channels_, pixels);
+    SmoothBlockEdges(width, height, channels_, pixels);
+}
+
+void EquirectImage::LevelBlocks(int width, int height, int channels_, std::vector<uint8_t>& pixels) {
+    const auto c = static_cast<ptrdiff_t>(channels_);
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width) * c;
+    // The edges between block columns, then those between block rows, each measured on what the first left.
+    LevelBlocksAcross(pixels.data(), channels_, height, width, rowBytes, c);
+    LevelBlocksAcross(pixels.data(), channels_, width, height, c, rowBytes);
+}
+
+void EquirectImage::LevelBlocksAcross(uint8_t* pixels, int channels_, int alongLength, int acrossLength,
+                                      ptrdiff_t alongStride, ptrdiff_t acrossStride) {
+    // Edges at 8, 16, ... across, with the four pixels either side in the image.
+    const int edges = acrossLength >= 12 ? (acrossLength - 4) / 8 : 0;
+    const int segments = (alongLength + 7) / 8;
+    ForEachRowBand(
+        edges,
+        [&](int from, int to) {
+            std::vector<double> steps(static_cast<size_t>(segments));
+            for (int e = from; e < to; ++e) {
+                for (int k = 0; k < channels_; ++k) {
+                    uint8_t* edge = pixels + static_cast<ptrdiff_t>(8 * (e + 1)) * acrossStride + k;
+                    for (int s = 0; s < segments; ++s) {
+                        const int first = 8 * s;
+                        const int last = std::min(alongLength, first + 8);
+                        double sum = 0.0;
+                        double squares = 0.0;
+                        for (int a = first; a < last; ++a) {
+                            const uint8_t* q = edge + static_cast<ptrdiff_t>(a) * alongStride;
+                            const int p1 = q[-2 * acrossStride];
+                            const int p0 = q[-acrossStride];
+                            const int q0 = q[0];
+                            const int q1 = q[acrossStride];
+                            // The jump across the edge beyond what the slopes either side carry on to.
+                            const double jump = (q0 - p0) - 0.5 * ((p0 - p1) + (q1 - q0));
+                            sum += jump;
+                            squares += jump * jump;
+                        }
+                        const auto n = static_cast<double>(last - first);
+                        const double mean = sum / n;
+                        const double spread =
+                            n > 1.0 ? std::sqrt(std::max(0.0, squares - n * mean * mean) / (n - 1.0) / n)
+                                    : 0.0;
+                        steps[static_cast<size_t>(s)] =
+                            std::abs(mean) > DEBLOCK_STEP
+                                ? 0.0
+                                : std::copysign(std::max(0.0, std::abs(mean) - LEVEL_DOUBT * spread), mean);
+                    }
+                    for (int a = 0; a < alongLength; ++a) {
+                        // Between the segments' centres the step is interpolated.
+                        const double position = (a - 3.5) / 8.0;
+                        const int below = std::clamp(static_cast<int>(std::floor(position)), 0, segments - 1);
+                        const int above = std::min(below + 1, segments - 1);
+                        const double f = std::clamp(position - below, 0.0, 1.0);
+                        const double step = (1.0 - f) * steps[static_cast<size_t>(below)] +
+                                            f * steps[static_cast<size_t>(above)];
+                        if (step == 0.0) {
+                            continue;
+                        }
+                        uint8_t* q = edge + static_cast<ptrdiff_t>(a) * alongStride;
+                        for (int i = 0; i < 8; ++i) {
+                            uint8_t& v = q[(i - 4) * acrossStride];
+                            const double shift = step * ((i < 4 ? i + 0.5 : i - 7.5) / 8.0);
+                            v = static_cast<uint8_t>(std::clamp(std::lround(v + shift), 0L, 255L));
+                        }
+                    }
+                }
+            }
+        },
+        8);
+}
+
+void EquirectImage::SmoothBlockEdges(int width, int height, int channels_, std::vector<uint8_t>& pixels) {
     const auto c = static_cast<size_t>(channels_);
     // Eight pixels p3..p0 | q0..q3 across a block edge, `stride` bytes apart: a step between two sides
     // that are each smoother than the step becomes a straight ramp over the eight.

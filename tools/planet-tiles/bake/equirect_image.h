@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -93,9 +94,17 @@ public:
     static RawImage Decode(const std::string& path, SourceChannels keep,
                            Deblocking deblocking = Deblocking::Off);
 
-    // Smooths small steps across the 8x8 block edges of JPEG-decoded pixels (row-major, `channels` bytes
-    // each) in place; larger steps, and steps where either side is not smooth, are content and stay.
+    // Smooths the steps along the 8x8 block edges of JPEG-decoded pixels (row-major, `channels` bytes each)
+    // in place: LevelBlocks, then SmoothBlockEdges.
     static void Deblock(int width, int height, int channels, std::vector<uint8_t>& pixels);
+    // A block whose level is offset as a whole (its mean quantised) steps along its edges in texture as well
+    // as in smooth areas. Per channel and per block edge, the mean jump across the edge's 8 pixels beyond
+    // the slopes either side, less its uncertainty (so texture that merely jumps there stays), becomes a ramp
+    // over the 8 pixels across the edge, interpolated along the edge.
+    static void LevelBlocks(int width, int height, int channels, std::vector<uint8_t>& pixels);
+    // Small steps across a block edge between two sides that are each smoother than the step become ramps,
+    // pixel row by pixel row; larger steps, and steps where either side is not smooth, stay.
+    static void SmoothBlockEdges(int width, int height, int channels, std::vector<uint8_t>& pixels);
     // Steps up to this (of 255) across a block edge count as compression.
     static constexpr int DEBLOCK_STEP = 24;
 
@@ -200,6 +209,10 @@ private:
         std::vector<uint8_t> pixels;
     };
 
+    // LevelBlocks over the edges at every 8th pixel across (acrossLength pixels, acrossStride bytes apart),
+    // each running alongLength pixels alongStride bytes apart.
+    static void LevelBlocksAcross(uint8_t* pixels, int channels, int alongLength, int acrossLength,
+                                  ptrdiff_t alongStride, ptrdiff_t acrossStride);
     void BuildPyramid();
     void BuildRangePyramid();
     void BuildContrast();
