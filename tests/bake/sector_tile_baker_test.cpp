@@ -4,12 +4,16 @@
 
 #include "data/sector_file_item.h"
 #include "data/sector_key.h"
+#include "planet-tiles/bake/jpeg_encoder.h"
+#include "support/temp_folder.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <random>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -538,6 +542,163 @@ TEST(SectorTileBaker, SmoothReliefShowsNoSourcePixelGrid) {
     // A bilinear height gives about 7.7 at the centres and 4.3 elsewhere; a cubic one about 1 everywhere.
     EXPECT_LT(atCentres, 1.2 * between + 0.5) << atCentres << " at the centres, " << between << " between";
     EXPECT_LT(std::max(atCentres, between), 2.5) << atCentres << " at the centres, " << between << " between";
+}
+
+}  // namespace
+}  // namespace planet
+
+namespace planet {
+namespace {
+
+// Mean of a tile's texels (colour, first channel) over the 8x8 texel blocks of a sector's tile, against the
+// parent tile's texels over the same ground: the largest difference of any block.
+double WorstBlockDifference(const SectorTileBaker& baker, const SectorKey& parentKey, int32_t layer) {
+    const int size = baker.TileSize();
+    SectorTiles parent;
+    SectorTiles child;
+    const SectorLayerSet want = [layer] {
+        SectorLayerSet w{};
+        w[static_cast<size_t>(layer)] = true;
+        return w;
+    }();
+    baker.Bake(parentKey, want, parent);
+    double worst = 0.0;
+    for (int cy = 0; cy < 2; ++cy) {
+        for (int cx = 0; cx < 2; ++cx) {
+            // Child (2x + cx, 2y + cy): row 0 is the top, so cy = 1 is the parent's lower half.
+            baker.Bake({parentKey.side, parentKey.lod + 1, 2 * parentKey.lodx + cx, 2 * parentKey.lody + cy},
+                       want, child);
+            for (int by = 0; by < size; by += 8) {
+                for (int bx = 0; bx < size; bx += 8) {
+                    double own = 0.0;
+                    double coarse = 0.0;
+                    for (int t = by; t < by + 8; ++t) {
+                        for (int s = bx; s < bx + 8; ++s) {
+                            own += Texel(child, layer, s, t);
+                            // The child's texel in the parent's texel coordinates (t from the bottom).
+                            const double ps = (cx * (size - 1) + s) * 0.5;
+                            const double pt = ((1 - cy) * (size - 1) + t) * 0.5;
+                            const int s0 = static_cast<int>(ps);
+                            const int t0 = static_cast<int>(pt);
+                            const int s1 = std::min(s0 + 1, size - 1);
+                            const int t1 = std::min(t0 + 1, size - 1);
+                            const double fs = ps - s0;
+                            const double ft = pt - t0;
+                            coarse += (1 - fs) * (1 - ft) * Texel(parent, layer, s0, t0) +
+                                      fs * (1 - ft) * Texel(parent, layer, s1, t0) +
+                                      (1 - fs) * ft * Texel(parent, layer, s0, t1) +
+                                      fs * ft * Texel(parent, layer, s1, t1);
+                        }
+                    }
+                    worst = std::max(worst, std::abs(own - coarse) / 64.0);
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+// Where a sector is drawn from its own tile beside one drawn from its parent's, the two show the same
+// ground as bright: deep below the source's resolution, where each level adds its own octaves of detail to
+// the textured land, a tile's blocks of 8x8 texels keep the mean of the parent's texels over that ground.
+TEST(SectorTileBaker, NeighbouringLevelsShowTheSameGroundAsBright) {
+    const SyntheticRasters r = MakeRasters(CheckerPlanet(), 512, 256);
+    const PlanetSources sources = MakeSources(r);
+    const SectorTileBaker baker(sources, 64);
+    // Inside the land cell north-east of latitude 0, longitude 0 (side 2), at two depths below the source.
+    for (const SectorKey& key : {SectorKey{2, 4, 9, 6}, SectorKey{2, 5, 18, 12}}) {
+        EXPECT_LT(WorstBlockDifference(baker, key, static_cast<int32_t>(SectorLayer::Rgb)), 1.0)
+            << key.side << "/" << key.lod << "/" << key.lodx << "/" << key.lody;
+    }
+}
+
+}  // namespace
+}  // namespace planet
+
+namespace planet {
+namespace {
+
+// Across the 8x8 block edges of a tile's source (in source pixels), the mean step of the tile's texels:
+// per edge segment of one block, those within a pixel to one side against those within a pixel to the
+// other; `phase` 4 measures along the lines through the blocks' middles instead.
+double MeanStepAcrossSourceBlocks(const SectorTiles& tiles, int width, int height, int phase) {
+    struct Sides {
+        double sum[2] = {0.0, 0.0};
+        int count[2] = {0, 0};
+    };
+    std::map<std::tuple<int, int, int>, Sides> segments;
+    for (int t = 0; t < tiles.Size; ++t) {
+        for (int s = 0; s < tiles.Size; ++s) {
+            const SectorTiles::Texel& texel =
+                tiles.grid[static_cast<size_t>(t + 1) * static_cast<size_t>(tiles.Size + 2) +
+                           static_cast<size_t>(s + 1)];
+            const double x = (texel.lon / (2.0 * std::numbers::pi) + 0.5) * width - phase;
+            const double y = (0.5 - texel.lat / std::numbers::pi) * height - phase;
+            const double value = Texel(tiles, 0, s, t);
+            for (const int across : {0, 1}) {
+                const double along = across == 0 ? y + phase : x + phase;
+                const double position = across == 0 ? x : y;
+                const double edge = 8.0 * std::round(position / 8.0);
+                const double offset = position - edge;
+                if (std::abs(offset) < 0.25 || std::abs(offset) > 1.0) {
+                    continue;
+                }
+                Sides& sides =
+                    segments[{across, static_cast<int>(edge), static_cast<int>(std::floor(along / 8.0))}];
+                sides.sum[offset > 0.0 ? 1 : 0] += value;
+                ++sides.count[offset > 0.0 ? 1 : 0];
+            }
+        }
+    }
+    double sum = 0.0;
+    int counted = 0;
+    for (const auto& [key, sides] : segments) {
+        if (sides.count[0] >= 16 && sides.count[1] >= 16) {
+            sum += std::abs(sides.sum[1] / sides.count[1] - sides.sum[0] / sides.count[0]);
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 20);
+    return sum / counted;
+}
+
+// A compressed colour source whose 8x8 blocks are each offset as a whole by a few levels, over texture
+// steeper than those offsets (what a coarsely compressed satellite map looks like). Magnified in a deep
+// tile, the blocks would show as rectangles with steps along their edges; the tile shows no more step
+// across a block edge than across the middle of a block.
+TEST(SectorTileBaker, ACompressedSourcesBlocksLeaveNoStepsInTheTiles) {
+    constexpr int W = 1024;
+    constexpr int H = 512;
+    std::mt19937 random(5);
+    std::vector<int> offsets(static_cast<size_t>((W / 8) * (H / 8)));
+    for (int& o : offsets) {
+        o = static_cast<int>(random() % 13) - 6;
+    }
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const double v = 110.0 + 14.0 * std::sin(0.55 * x + 0.2 * y) +
+                             10.0 * std::sin(0.35 * y - 0.25 * x) +
+                             offsets[static_cast<size_t>((y / 8) * (W / 8) + x / 8)];
+            const uint8_t b = testing::Byte(v);
+            pixels.insert(pixels.end(), {b, b, b});
+        }
+    }
+    const test_support::TempFolder folder("planet-blocks");
+    std::vector<uint8_t> jpeg;
+    JpegEncoder().Encode(pixels.data(), W, H, 3, 98, true, jpeg);
+    std::ofstream(folder / "mars.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    const PlanetSources sources = PlanetSources::Load(SourceID::Mars, folder.Path().string());
+    // Plain interpolation: only the source's own steps can show.
+    const SectorTileBaker baker(sources, 256, SectorTileBaker::AddedDetail::Off);
+    SectorTiles tiles;
+    // Side 2 is centred on latitude 0, longitude 0: this sector spans about 14 degrees, 40 source pixels, at
+    // six texels a pixel.
+    baker.Bake({2, 3, 4, 4}, {true, false, false, false, false}, tiles);
+    const double acrossEdges = MeanStepAcrossSourceBlocks(tiles, W, H, 0);
+    const double acrossMiddles = MeanStepAcrossSourceBlocks(tiles, W, H, 4);
+    EXPECT_LT(acrossEdges, acrossMiddles + 0.5) << acrossMiddles;
 }
 
 }  // namespace
