@@ -2,6 +2,7 @@
 
 #include "data/sector_file_cache.h"
 #include "data/sector_tree_check.h"
+#include "data/tile_levels.h"
 #include "platform/core/log.h"
 
 #include <array>
@@ -38,7 +39,7 @@ std::string CheckCacheFile(std::span<const uint8_t> bytes) {
         return "wrong file version " + std::to_string(version);
     }
     const int64_t maxLod = ReadLE(bytes, 4, 4);
-    if (maxLod < 0 || maxLod > 30) {
+    if (maxLod < 0 || maxLod > LARGEST_FILE_MAX_LOD) {
         return "level count " + std::to_string(maxLod) + " out of range";
     }
     std::array<int64_t, 6> roots{};

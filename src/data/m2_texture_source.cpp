@@ -61,6 +61,23 @@ const std::shared_ptr<platform::Texture2D>* M2TextureSource::DefaultTexture(Sect
     return nullptr;
 }
 
+void M2TextureSource::TakeDepthFromFile() {
+    if (fileCache == nullptr || !fileCache->IsOpen() || fileCache->maxLod == maxLod) {
+        return;
+    }
+    const int32_t baked = fileCache->maxLod;
+    if (baked < SERVER_LEVEL_OFFSET || baked > LARGEST_FILE_MAX_LOD) {
+        if (!depthRefused) {
+            depthRefused = true;
+            platform::Log::Error("cache file " + fileCache->pathCache + " declares maxLod " +
+                                 std::to_string(baked) + "; the planet's " + std::to_string(maxLod) +
+                                 " is kept");
+        }
+        return;
+    }
+    maxLod = baked;
+}
+
 void M2TextureSource::ClearData() {
     for (auto& d : data) {
         d.reset();

@@ -33,7 +33,8 @@ public:
     LayerBases layerBases;
     bool ignoreClouds = false;
     bool ignoreNightLights = false;
-    int32_t maxLod = 0;  // server numbering
+    int32_t maxLod = 0;  // server numbering: the planets file's, then the cache file's (TakeDepthFromFile)
+    bool depthRefused = false;  // the file's level count was not taken (said once)
     std::unique_ptr<SectorFileCache> fileCache;
     // Scratch buffers by layer, for downloaded and cached bytes; empty before and after each use.
     SectorData data;
@@ -86,6 +87,11 @@ public:
 
     // Sectors deeper than the deepest textured level get no textures.
     bool HasLod(int32_t lod) const { return DeepestTexturedLod(maxLod) >= lod; }
+    // Once the cache file is open, the tree as baked decides how deep the planet splits and streams: a
+    // deeper tree than the planets file says is streamed to its end, and a shallower one is not asked for
+    // levels it has no tiles of. Until then, and for a file whose level count leaves even the roots without
+    // textures, the configured value stands.
+    void TakeDepthFromFile();
 
     // Sends the requests of the sector's present layers.
     void _LoadSectorTextureStart(M2Textures& t);

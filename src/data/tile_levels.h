@@ -8,6 +8,13 @@ namespace planet {
 // folders and status texts. A planet's maxLod is in server numbering.
 constexpr int32_t SERVER_LEVEL_OFFSET = 8;
 
+// The depth of the shipped planets' trees, for which the camera's nearest altitude was chosen.
+constexpr int32_t SHIPPED_MAX_LOD = 13;
+// The deepest maxLod a bake takes: Earth at 30 m is 19; each level more is four times the records.
+constexpr int32_t DEEPEST_MAX_LOD = 20;
+// The largest level count a cache file may declare; a larger one marks the file as damaged.
+constexpr int32_t LARGEST_FILE_MAX_LOD = 30;
+
 constexpr int32_t ServerLevel(int32_t lod) {
     return lod + SERVER_LEVEL_OFFSET;
 }

@@ -7,6 +7,7 @@
 #include "data/m2_textures_cache.h"
 #include "data/planet_table.h"
 #include "data/sector_file_cache.h"
+#include "engine/altitude_floor.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_mesh_source.h"
 #include "engine/m2_object.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/text.h"
 #include "services/network_monitor.h"
 #include "services/storage_failure.h"
+#include "services/viewer_settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -224,6 +226,7 @@ void M2Model::LoadRoots() {
             if (!textureSource->fileCache->Prepare()) {
                 return;
             }
+            textureSource->TakeDepthFromFile();
         } catch (const platform::StorageError& e) {
             ReportStorageFailure(e);
         }
@@ -294,6 +297,9 @@ void M2Model::OnUpdate() {
             return;
         }
     }
+
+    // The shown planet's tree sets how near the camera may come.
+    ViewerSettings::CameraAltitudeFloor(AltitudeFloor(textureSource->maxLod));
 
     someCamera = platform::Camera::Main();
     if (someCamera == nullptr) {

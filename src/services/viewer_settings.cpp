@@ -2,6 +2,8 @@
 
 #include "platform/math/mathf.h"
 
+#include <algorithm>
+
 namespace planet {
 
 float ViewerSettings::CameraAltitude() {
@@ -19,7 +21,13 @@ float ViewerSettings::CameraAltitude() {
 }
 
 void ViewerSettings::CameraAltitude(float kilometres) {
-    values.cameraAltitude = platform::Clamp(kilometres, CameraAltitudeNear, CameraAltitudeFar);
+    values.cameraAltitude = platform::Clamp(kilometres, values.cameraAltitudeFloor, CameraAltitudeFar);
+}
+
+void ViewerSettings::CameraAltitudeFloor(float kilometres) {
+    values.cameraAltitudeFloor = std::min(kilometres, CameraAltitudeNear);
+    // Another planet's nearer floor does not carry over onto this one's tree.
+    values.cameraAltitude = std::max(values.cameraAltitude, values.cameraAltitudeFloor);
 }
 
 void ViewerSettings::ResetSettings() {

@@ -27,8 +27,14 @@ public:
     static void VrModeEnabled(bool value) { values.vrModeEnabled = value; }
     // In VR mode the orbital distance picks the altitude; otherwise the stored phone-mode value.
     static float CameraAltitude();
-    // Stores the value clamped to [CameraAltitudeNear, CameraAltitudeFar].
+    // Stores the value clamped to [CameraAltitudeFloor, CameraAltitudeFar].
     static void CameraAltitude(float kilometres);
+    // The nearest altitude the camera comes down to: CameraAltitudeNear over a tree of the shipped depth,
+    // lower over a deeper one, whose deepest level only shows nearer the ground. The shown planet's model
+    // sets it; the stored altitude is kept at or above it.
+    static float CameraAltitudeFloor() { return values.cameraAltitudeFloor; }
+    // Takes `kilometres`, at most CameraAltitudeNear.
+    static void CameraAltitudeFloor(float kilometres);
 
     static bool IsStartupAnimationActive() { return values.planetStartupAnimation; }
     static bool IsVrModeEnabled() { return values.vrModeEnabled; }
@@ -47,6 +53,7 @@ private:
         bool planetStartupAnimation = false;
         bool vrModeEnabled = false;
         float cameraAltitude = CameraAltitudeNear;
+        float cameraAltitudeFloor = CameraAltitudeNear;
     };
     static Values values;
 };

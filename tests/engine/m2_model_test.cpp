@@ -10,6 +10,7 @@
 #include "platform/ui/text.h"
 #include "services/message_box_recorder.h"
 #include "services/storage_failure.h"
+#include "services/viewer_settings.h"
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,87 @@ TEST_F(ModelTest, WithoutASeedTheHeadersFileBuildsTheCacheFile) {
     EXPECT_GE(log.Count("mars.cache"), 1);
     EXPECT_EQ(ReadAll(world.dataPath / "mars.cache"), headers);
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The deepest level at which a sector of the model's tree owns a texture set.
+int DeepestOwnSet(const M2Model& model) {
+    int deepest = -1;
+    for (const auto& [key, sector] : Sectors(model)) {
+        if (sector->textures != nullptr) {
+            deepest = std::max(deepest, sector->key.lod);
+        }
+    }
+    return deepest;
+}
+
+TEST(ModelTreeDepth, TheTreeAsBakedDecidesHowDeepThePlanetStreams) {
+    struct Case {
+        int fileMaxLod;
+        int levels;  // of records in the file, lod 0 .. levels - 1
+        int wantMaxLod;
+        bool refused;
+    };
+    // The planets file says MAX_LOD (11, records to lod 3) each time.
+    const Case cases[] = {
+        {13, 6, 13, false},  // deeper: streamed to its end
+        {10, 3, 10, false},  // shallower: levels it has no tiles of are not asked for
+        {MAX_LOD, 4, MAX_LOD, false},
+        {7, 4, MAX_LOD, true},  // a level count that would leave even the roots without textures
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file maxLod " + std::to_string(c.fileMaxLod));
+        ModelWorld world;
+        LogCapture log;
+        tree_testing::WriteTreeFile(world.dataPath / "earth.cache", c.levels, HEADER_ONLY, c.fileMaxLod);
+        world.PlaceCamera(0.02);
+        M2Model& model = world.AddModel("Model2_Earth", "earth.cache", MAX_LOD);
+        for (int frame = 0; frame < 40; ++frame) {
+            world.Frames(1);
+        }
+        ASSERT_TRUE(model.rootsLoaded);
+        EXPECT_EQ(model.textureSource->maxLod, c.wantMaxLod);
+        EXPECT_EQ(DeepestOwnSet(model), DeepestTexturedLod(c.wantMaxLod));
+        EXPECT_GT(TreeDepth(model), DeepestTexturedLod(c.wantMaxLod));
+        EXPECT_EQ(log.Count("has no record"), 0);
+        EXPECT_EQ(log.Count("declares maxLod"), c.refused ? 1 : 0);
+    }
+}
+
+TEST_F(ModelTest, UntilTheHeadersFileArrivesThePlanetsFileSetsTheDepthAndThenTheFileDoes) {
+    TileServer server;
+    testing::CacheFileBuilder builder;
+    builder.maxLod = MAX_LOD + 3;
+    builder.AddFullTrees(LEVELS + 3, HEADER_ONLY);
+    server.SetAnswer("headers", builder.Build());
+    world.PlaceCamera(0.02);
+    platform::SceneObject& object = world.engine.CreateObject("Model2_Earth", world.root);
+    object.SetActive(false);
+    M2Model& model = object.AddComponent<M2Model>();
+    model.cacheFilename = "earth.cache";
+    model.headersFilename = server.Base("headers") + "earth.cache";
+    model.maxLod = MAX_LOD;
+    object.SetActive(true);
+    // The seed is looked for first; the headers file is asked for in the frame that finds none.
+    for (int frame = 0; frame < 20 && model.textureSource == nullptr; ++frame) {
+        world.Frames(1);
+    }
+    ASSERT_NE(model.textureSource, nullptr);
+    ASSERT_FALSE(model.rootsLoaded);
+    // The file's own field reads -1 until it is open: the planets file's value stands meanwhile.
+    EXPECT_EQ(model.textureSource->maxLod, MAX_LOD);
+
+    for (int frame = 0; frame < 100 && !model.rootsLoaded; ++frame) {
+        world.Frames(1);
+        if (!model.rootsLoaded) {
+            platform::Http::WaitAll(1);
+        }
+    }
+    ASSERT_TRUE(model.rootsLoaded);
+    EXPECT_EQ(model.textureSource->maxLod, MAX_LOD + 3);
+    Settle(model);
+    EXPECT_EQ(DeepestOwnSet(model), DeepestTexturedLod(MAX_LOD + 3));
+    // maxLod 14 is one level deeper than the shipped planets': half of 280 km.
+    EXPECT_FLOAT_EQ(ViewerSettings::CameraAltitudeFloor(), 140.0f);
 }
 
 TEST_F(ModelTest, RootsWaitingForTheirTexturesAreDrawnInThePlanetsDefaultColours) {

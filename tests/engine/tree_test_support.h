@@ -24,6 +24,7 @@
 #include "platform/render/shader.h"
 #include "services/network_monitor.h"
 #include "services/storage_failure.h"
+#include "services/viewer_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,8 @@ class ModelWorld {
 public:
     ModelWorld() {
         ResetPools();
+        // The shown model sets the camera's floor from its tree.
+        ViewerSettings::ResetSettings();
         platform::Log::SetQuiet(true);
         platform::Screen::SetSize(1280, 720);
         engine.SetFixedDeltaTime(1.0 / 30.0);
@@ -188,6 +191,7 @@ public:
         // The models clear their trees into the pools as the engine destroys them; the pools go after.
         enginePtr.reset();
         ResetPools();
+        ViewerSettings::ResetSettings();
         NetworkMonitor::Available(false);
         platform::Log::SetQuiet(false);
     }

@@ -31,6 +31,7 @@ TEST(FreshStart, SettingsStartOffSlowNearAt280WithoutMenuOrVr) {
         m.Expect("rotation speed", static_cast<int>(UlvexEngine::RotationSpeed()), 1);
         m.Expect("orbital distance", static_cast<int>(UlvexEngine::OrbitalDistance()), 0);
         m.Expect("camera altitude", UlvexEngine::CameraAltitude(), 280.0f);
+        m.Expect("camera altitude floor", UlvexEngine::CameraAltitudeFloor(), 280.0f);
         m.Expect("menu visible", UlvexEngine::MenuVisible(), false);
         m.Expect("VR mode", UlvexEngine::VrModeEnabled(), false);
         m.Expect("startup animation", UlvexEngine::IsStartupAnimationActive(), false);
@@ -63,6 +64,40 @@ TEST_F(Settings, AltitudeIsClampedWhenStored) {
         UlvexEngine::CameraAltitude(stored);
         EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), read) << stored;
     }
+}
+
+TEST_F(Settings, ALowerFloorOverADeeperTreeLetsTheAltitudeDownToItAndNoFurther) {
+    UlvexEngine::CameraAltitudeFloor(17.5f);
+    const std::pair<float, float> cases[] = {
+        {100, 100}, {17.5f, 17.5f}, {5, 17.5f}, {-3, 17.5f}, {5000, 2200}};
+    for (auto [stored, read] : cases) {
+        UlvexEngine::CameraAltitude(stored);
+        EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), read) << stored;
+    }
+    // VR keeps its three fixed distances whatever the floor.
+    UlvexEngine::VrModeEnabled(true);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), 280.0f);
+    UlvexEngine::VrModeEnabled(false);
+
+    // No floor above the specified nearest altitude.
+    UlvexEngine::CameraAltitudeFloor(400.0f);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitudeFloor(), 280.0f);
+    UlvexEngine::CameraAltitude(100.0f);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), 280.0f);
+    UlvexEngine::ResetSettings();
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitudeFloor(), 280.0f);
+}
+
+TEST_F(Settings, ARaisedFloorLiftsAnAltitudeBelowIt) {
+    // Down at a deep tree's floor, then a planet of the shipped depth is shown.
+    UlvexEngine::CameraAltitudeFloor(17.5f);
+    UlvexEngine::CameraAltitude(20.0f);
+    UlvexEngine::CameraAltitudeFloor(70.0f);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), 70.0f);
+    // One above the floor stays where it is.
+    UlvexEngine::CameraAltitude(150.0f);
+    UlvexEngine::CameraAltitudeFloor(140.0f);
+    EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), 150.0f);
 }
 
 TEST_F(Settings, VrModeReadsAltitudeFromOrbitalDistance) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sector_key.h"
+#include "data/tile_levels.h"
 #include "planet-tiles/bake/planet_sources.h"
 
 #include <array>
@@ -55,8 +56,7 @@ struct BakeSummary {
 // the seed cache file when asked for.
 class BakeJob {
 public:
-    // The deepest maxLod a bake takes: Earth at 30 m is 19; each level more is four times the records.
-    static constexpr int32_t DEEPEST_MAX_LOD = 20;
+    static constexpr int32_t DEEPEST_MAX_LOD = planet::DEEPEST_MAX_LOD;
     // Bumped whenever the tiles come out differently, so older states are not resumed.
     static constexpr uint32_t METHOD_VERSION = 2;
 
