@@ -30,6 +30,10 @@ namespace planet {
 
 void CameraMovement::OnCreate() {
     UlvexEngine::OnCreate();
+    camera = Owner().GetComponent<platform::Camera>();
+    if (platform::Camera* c = camera.Get()) {
+        sceneNearClip = c->NearClipPlane();
+    }
     HeadTracking = Owner().GetComponent<platform::HeadTracking>();
     if (platform::HeadTracking* tracking = HeadTracking.Get()) {
         tracking->SetEnabled(false);
@@ -48,8 +52,18 @@ void CameraMovement::OnUpdate() {
     const float distance = ComputeCameraAltitude();
     const glm::quat down = platform::Rx(90.0f);
     Transform().SetPositionAndRotation(down * glm::vec3(0.0f, 0.0f, -distance), down);
+    FollowNearPlane(distance);
     LookAround();
     ShowOptions();
+}
+
+void CameraMovement::FollowNearPlane(float distance) {
+    platform::Camera* c = camera.Get();
+    if (c == nullptr) {
+        return;
+    }
+    const float share = (distance - 1.0f) / (CameraAltitudeNear * INVERSE_EARTH_RADIUS);
+    c->SetNearClipPlane(sceneNearClip * std::min(share, 1.0f));
 }
 
 void CameraMovement::HandleInput() {

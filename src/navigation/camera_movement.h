@@ -72,11 +72,16 @@ public:
 
 private:
     void SetBurgerMenuShown(bool shown);
+    // Below the specified nearest altitude the near plane comes down with the camera, keeping the share of
+    // the way to the ground it has there: the ground under a deeper tree's floor stays in front of it.
+    void FollowNearPlane(float distance);
     void PlacePanel(platform::SceneObject& panel, float distance, bool orient);
     void Gaze();
     // Exit to the gazed-at object, if any: the panel hid under it.
     void LeaveGaze();
 
+    platform::Handle<platform::Camera> camera;
+    float sceneNearClip = 0.0f;  // the scene's near plane, for altitudes at or above CameraAltitudeNear
     glm::vec3 VrMenuCameraPosition{0.0f};
     glm::quat VrMenuCameraRotation{0.0f, 0.0f, 0.0f, 0.0f};
     platform::Handle<platform::SceneObject> GazedAtObject;

@@ -9,6 +9,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace planet {
@@ -113,7 +114,10 @@ void EarthMovement::MovePlayer(const glm::quat& eyeRotation) {
     }
     const float k =
         platform::Clamp01((CameraAltitude() - CameraAltitudeNear) / (CameraAltitudeFar - CameraAltitudeNear));
-    const float altitudeFactor = 1.0f + 3.0f * k;
+    // Below the specified nearest altitude (over a tree deeper than the shipped planets') the speed falls
+    // with the altitude: the ground crosses the screen as fast as it does at 280 km.
+    const float nearFactor = std::min(CameraAltitude() / CameraAltitudeNear, 1.0f);
+    const float altitudeFactor = (1.0f + 3.0f * k) * nearFactor;
     const float speedFactor = static_cast<float>(static_cast<int>(RotationSpeed()));
     const float distance = MovementSpeed * (1.0f + 0.5f * TouchInput.TouchAcceleration) * altitudeFactor *
                            speedFactor * platform::Time::DeltaTime();

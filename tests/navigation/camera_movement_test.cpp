@@ -119,6 +119,33 @@ TEST_F(CameraScene, PinchAndWheelChangeTheAltitudeWithinItsBounds) {
     }
 }
 
+TEST_F(CameraScene, BelowTheNearestAltitudeTheNearPlaneComesDownWithTheCamera) {
+    platform::Engine local;
+    planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+    platform::InstallDeviceHooks(local);
+    local.SetFixedDeltaTime(0.5);
+    local.CreateObject("PlanetModelRoot").AddComponent<EarthMovement>();
+    platform::SceneObject& object = local.CreateObject("Main Camera");
+    auto& lens = object.AddComponent<platform::Camera>();
+    lens.SetNearClipPlane(0.002f);
+    object.AddComponent<CameraMovement>();
+    local.RunFrames(14);
+    ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    UlvexEngine::CameraAltitudeFloor(17.5f);
+    struct Case {
+        float km;
+        float nearClip;
+    };
+    // The scene's plane down to the specified nearest altitude, then the same share of the way down.
+    const Case cases[] = {{2200, 0.002f}, {280, 0.002f}, {140, 0.001f}, {17.5f, 0.000125f}};
+    for (const Case& c : cases) {
+        UlvexEngine::CameraAltitude(c.km);
+        local.RunFrames(1);
+        EXPECT_NEAR(lens.NearClipPlane(), c.nearClip, 1e-6f) << c.km;
+        EXPECT_LT(lens.NearClipPlane(), glm::length(object.Transform().Position()) - 1.0f) << c.km;
+    }
+}
+
 TEST_F(CameraScene, NoZoomDuringTheApproach) {
     planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
     Build(0.5, R"({"frame": 2, "wheel": -1.0})");

@@ -391,6 +391,29 @@ TEST_F(OrbitScene, VrRotationMovesAlongTheGazeOnlyWhileSwitchedOn) {
     EXPECT_NEAR(EarthMovement::ActLat(), before + Degrees(std::atan(0.002 * 4 * 3 * 0.5)), 1e-4f);
 }
 
+TEST_F(OrbitScene, BelowTheNearestAltitudeTheSpeedFallsWithTheAltitude) {
+    planet::LocationService::SetLocation(Location(0, 0, LocationType::City));
+    Build(0.5);
+    engine.RunFrames(14);
+    ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+    // With the menu shown and rotation on, the place moves along the gaze at the phone-mode altitude.
+    UlvexEngine::MenuVisible(true);
+    UlvexEngine::PlanetRotationEnabled(true);
+    UlvexEngine::CameraAltitudeFloor(17.5f);
+    struct Case {
+        float km;
+        double factor;  // of the base speed 0.002 radii a second
+    };
+    const Case cases[] = {{1240, 2.5}, {280, 1.0}, {140, 0.5}, {17.5f, 0.0625}};
+    for (const Case& c : cases) {
+        UlvexEngine::CameraAltitude(c.km);
+        const float before = EarthMovement::ActLat();
+        earth->MovePlayer(NorthwardGaze());
+        EXPECT_NEAR(EarthMovement::ActLat(), before + Degrees(std::atan(0.002 * c.factor * 0.5)), 1e-5f)
+            << c.km;
+    }
+}
+
 // Drags the finger a tenth of the screen down while looking due north, then lets it glide to rest: the place
 // moves north along its meridian by atan(d) per frame, d = 0.002 (1 + a/2) dt with the swipe acceleration a.
 // A drag of `moves` steps of `step` px (negative: upwards) from frame 69, 50 per screen height of 1000 px.
