@@ -4,6 +4,7 @@
 #include "planet-tiles/bake/height_curve.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
 #include "platform/io/files.h"
+#include "platform/io/png_file.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,40 @@ TEST(GdalSources, ARegionalSourceFillsWhatItCoversAndTheGlobalBaseTheRest) {
     }
     // The finest raster sets the depth: quarter-degree pixels resolve deeper than the base's degrees.
     EXPECT_NEAR(sources->FinestPixelAngle(), 0.25 / 180.0 * std::numbers::pi, 1e-9);
+}
+
+TEST(GdalSources, AGlobalImageWithoutGeoreferencingLiesUnderARegionalDetail) {
+    // As the fetched images are: a plain picture of the whole planet, column 0 at -180, last in the list.
+    test_support::TempFolder dir{"gdal-plain-base"};
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 360; ++x) {
+            const bool west = x < 180;
+            pixels.insert(pixels.end(), {uint8_t(west ? 220 : 10), 40, uint8_t(west ? 10 : 230)});
+        }
+    }
+    platform::WritePng(dir / "base.png", 360, 180, 3, pixels, platform::RowOrder::TopDown);
+    GeoTiff detail;
+    detail.width = 120;
+    detail.height = 120;
+    detail.bands = 3;
+    detail.geoTransform = Degrees(10.0, 40.0, 0.25);  // 10..40 E, 10..40 N
+    detail.value = [](double, double, int band) { return band == 1 ? 250.0 : 0.0; };
+    WriteGeoTiff(dir / "detail.tif", detail);
+    WriteManifest(dir.Path().string(), R"({"color": ["detail.tif", "base.png"]})");
+
+    const auto sources = GdalSources::Open(SourceID::Earth, dir.Path().string());
+    ASSERT_TRUE(sources);
+    // Windows coarser than the picture average it through its overviews, finer ones interpolate it: both
+    // read the picture behind the copy that lays it on the planet.
+    const WholePlanet whole = Whole(*sources, RasterLayer::Color);
+    EXPECT_EQ(whole.At(25.5, 25.5), (std::vector<uint8_t>{0, 250, 0}));
+    EXPECT_EQ(whole.At(25.5, -100.5), (std::vector<uint8_t>{220, 40, 10}));
+    EXPECT_EQ(whole.At(-60.5, 100.5), (std::vector<uint8_t>{10, 40, 230}));
+    const EquirectImage coarse = sources->Window(RasterLayer::Color, 45, 0, 0, 90, 45);
+    EXPECT_EQ(coarse.Width(), 90);
+    const EquirectImage fine = sources->Window(RasterLayer::Color, 720, 100, 100, 64, 64);
+    EXPECT_EQ(fine.Width(), 64);
 }
 
 TEST(GdalSources, AWebMercatorSourceIsWarpedOntoLatitudeAndLongitude) {

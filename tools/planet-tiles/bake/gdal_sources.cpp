@@ -121,13 +121,23 @@ bool HasGeoTransform(GDALDatasetH ds) {
     return !(gt[0] == 0.0 && gt[1] == 1.0 && gt[2] == 0.0 && gt[3] == 0.0 && gt[4] == 0.0 && gt[5] == 1.0);
 }
 
-// A raster with georeferencing: the file itself, or a virtual copy laid over the whole planet (column 0 at
-// -180), in the planet's coordinates where it names none.
-Dataset Georeferenced(const RasterInfo& info, const std::string& targetWkt) {
-    Dataset ds = OpenRaster(info.path);
-    const bool hasSrs = GDALGetSpatialRef(ds.get()) != nullptr;
+// A raster with georeferencing: the file itself, or a virtual copy over it. The copy reads through the
+// file's handle and does not keep the file open: the file must outlive it (a warp that looks for overviews
+// would otherwise read a closed dataset).
+struct Placed {
+    Dataset file;
+    Dataset view;  // destroyed before the file; empty when the file serves as it is
+    GDALDatasetH get() const { return view ? view.get() : file.get(); }
+};
+
+// The raster as it is, or laid over the whole planet (column 0 at -180), in the planet's coordinates where
+// it names none.
+Placed Georeferenced(const RasterInfo& info, const std::string& targetWkt) {
+    Placed placed{OpenRaster(info.path), nullptr};
+    GDALDatasetH ds = placed.file.get();
+    const bool hasSrs = GDALGetSpatialRef(ds) != nullptr;
     if (info.georeferenced && hasSrs) {
-        return ds;
+        return placed;
     }
     Options args;
     args.Add("-of");
@@ -141,13 +151,13 @@ Dataset Georeferenced(const RasterInfo& info, const std::string& targetWkt) {
     args.Add(targetWkt);
     GDALTranslateOptions* options = GDALTranslateOptionsNew(args.Argv(), nullptr);
     int usage = 0;
-    GDALDatasetH vrt = GDALTranslate("", ds.get(), options, &usage);
+    GDALDatasetH vrt = GDALTranslate("", ds, options, &usage);
     GDALTranslateOptionsFree(options);
     if (vrt == nullptr) {
         throw std::runtime_error(info.path + ": cannot lay it on the planet: " + CPLGetLastErrorMsg());
     }
-    // The virtual copy reads through the file's handle, which must outlive it: it keeps its own.
-    return Dataset(vrt);
+    placed.view.reset(vrt);
+    return placed;
 }
 
 RasterInfo Inspect(const std::string& path, const std::string& targetWkt) {
@@ -168,7 +178,7 @@ RasterInfo Inspect(const std::string& path, const std::string& targetWkt) {
         info.pixelAngle = std::numbers::pi / GDALGetRasterYSize(ds.get());
         return info;
     }
-    Dataset ds = Georeferenced(info, targetWkt);
+    const Placed ds = Georeferenced(info, targetWkt);
     void* transformer =
         GDALCreateGenImgProjTransformer(ds.get(), nullptr, nullptr, targetWkt.c_str(), FALSE, 0.0, 0);
     if (transformer == nullptr) {
@@ -268,7 +278,7 @@ struct Warped {
 
 Warped Warp(const RasterInfo& info, const std::string& targetWkt, double west, double north, double pixel,
             int width, int height) {
-    Dataset src = Georeferenced(info, targetWkt);
+    const Placed src = Georeferenced(info, targetWkt);
     Options args;
     for (const char* v : {"-of", "MEM", "-ot", info.metres ? "Float32" : "Byte", "-et", "0", "-dstalpha",
                           "-wm", WARP_MEMORY_MB, "-t_srs"}) {
