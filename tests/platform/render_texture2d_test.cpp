@@ -105,6 +105,42 @@ TEST(Texture2D, LoadImageStoresBottomRowFirstInRgbOrder) {
     EXPECT_FALSE(texture.HasMipmaps());
 }
 
+TEST(Texture2D, LoadImageHalvesALargeImageDownToWhatIsNeededAndNoFurther) {
+    // 64 x 32, red over blue: the rows keep their colours through any halving.
+    const std::vector<uint8_t> jpeg = TwoColourJpeg(64, 32, Color32(255, 0, 0), Color32(0, 0, 255));
+    struct Case {
+        int texelsNeeded;
+        int width;
+        int halvings;
+    };
+    // Halved while a half still holds the texels needed along the longer side, at most three times.
+    const Case cases[] = {{0, 64, 0},  {-5, 64, 0}, {65, 64, 0}, {64, 64, 0}, {63, 64, 0}, {33, 64, 0},
+                          {32, 32, 1}, {17, 32, 1}, {16, 16, 2}, {9, 16, 2},  {8, 8, 3},   {1, 8, 3}};
+    for (const Case& c : cases) {
+        Texture2D texture(4, 4, TextureFormat::RGB24, true);
+        ASSERT_TRUE(texture.LoadImage(jpeg, c.texelsNeeded)) << c.texelsNeeded;
+        EXPECT_EQ(texture.Width(), c.width) << c.texelsNeeded;
+        EXPECT_EQ(texture.Height(), c.width / 2) << c.texelsNeeded;
+        EXPECT_EQ(texture.Halvings(), c.halvings) << c.texelsNeeded;
+        EXPECT_EQ(texture.RawData().size(), static_cast<size_t>(c.width * c.width / 2 * 4)) << c.texelsNeeded;
+        // Still bottom row first: the picture's top is the texture's last row.
+        ExpectNear(Color32(texture.GetPixel(0, c.width / 2 - 1)), Color32(255, 0, 0));
+        ExpectNear(Color32(texture.GetPixel(c.width - 1, 0)), Color32(0, 0, 255));
+    }
+}
+
+TEST(Texture2D, AnImageOfOddSizeHalvesToItsSizeRoundedUp) {
+    Texture2D texture(4, 4, TextureFormat::RGB24, true);
+    ASSERT_TRUE(texture.LoadImage(SolidJpeg(45, 19, Color32(30, 160, 90)), 13));
+    EXPECT_EQ(texture.Width(), 23);
+    EXPECT_EQ(texture.Height(), 10);
+    ExpectNear(Color32(texture.GetPixel(22, 9)), Color32(30, 160, 90));
+    // A whole image again afterwards, and the halving count with it.
+    ASSERT_TRUE(texture.LoadImage(SolidJpeg(45, 19, Color32(30, 160, 90))));
+    EXPECT_EQ(texture.Width(), 45);
+    EXPECT_EQ(texture.Halvings(), 0);
+}
+
 TEST(Texture2D, LoadImageRefusesBadDataAndLeavesTextureUnchanged) {
     const std::vector<uint8_t> good = SolidJpeg(16, 16, Color32(200, 100, 50));
     std::vector<uint8_t> wide = good;

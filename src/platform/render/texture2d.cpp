@@ -108,6 +108,7 @@ void Texture2D::Reinitialize(int newWidth, int newHeight, TextureFormat newForma
     height = newHeight;
     format = newFormat;
     mipChain = newMipChain;
+    halvings = 0;
     pixels.assign(ByteCount(newWidth, newHeight, newFormat), 0);
     updateMipmaps = true;
     ++pixelVersion;
@@ -231,13 +232,18 @@ void Texture2D::SetAlpha(std::span<const uint8_t> alpha) {
     }
 }
 
+std::span<uint8_t> Texture2D::WritableData() {
+    RestorePixels();
+    return pixels;
+}
+
 void Texture2D::Apply(bool newUpdateMipmaps) {
     updateMipmaps = newUpdateMipmaps;
     ++pixelVersion;
     Changed();
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> data) {
+bool Texture2D::LoadImage(std::span<const uint8_t> data, int texelsNeeded) {
     // Every JPEG starts with the SOI marker; anything else is refused before the decoder sees it.
     if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) {
         return false;
@@ -246,7 +252,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
     if (!decoder.reader.IsReady()) {
         return false;
     }
-    const size_t bytes = Decode(decoder, data);
+    const size_t bytes = Decode(decoder, data, texelsNeeded);
     if (bytes == 0) {
         return false;
     }
@@ -266,26 +272,38 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data) {
     return true;
 }
 
-size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data) {
-    int newWidth = 0;
-    int newHeight = 0;
-    if (!decoder.reader.ReadHeader(data, newWidth, newHeight)) {
+size_t Texture2D::Decode(JpegDecoder& decoder, std::span<const uint8_t> data, int texelsNeeded) {
+    int imageWidth = 0;
+    int imageHeight = 0;
+    if (!decoder.reader.ReadHeader(data, imageWidth, imageHeight)) {
         return 0;
     }
     // The declared size is checked before any buffer is sized from it.
-    if (newWidth < 1 || newHeight < 1 || newWidth > MAX_DECODE_SIZE || newHeight > MAX_DECODE_SIZE) {
+    if (imageWidth < 1 || imageHeight < 1 || imageWidth > MAX_DECODE_SIZE || imageHeight > MAX_DECODE_SIZE) {
         return 0;
     }
+    int newHalvings = 0;
+    if (texelsNeeded > 0) {
+        const int longer = std::max(imageWidth, imageHeight);
+        while (newHalvings < JpegReader::MAX_HALVINGS &&
+               JpegReader::ScaledSize(longer, newHalvings + 1) >= texelsNeeded) {
+            ++newHalvings;
+        }
+    }
+    const int newWidth = JpegReader::ScaledSize(imageWidth, newHalvings);
+    const int newHeight = JpegReader::ScaledSize(imageHeight, newHalvings);
     const size_t bytes = ByteCount(newWidth, newHeight, TextureFormat::RGBA32);
     if (decoder.buffer.size() < bytes) {
         decoder.buffer.resize(bytes);
     }
     // Bottom-up output stores the image's last row first, matching the texture's row order.
-    if (!decoder.reader.Decode(data, newWidth, newHeight, 4, JpegRows::BottomUp, decoder.buffer.data())) {
+    if (!decoder.reader.Decode(data, imageWidth, imageHeight, 4, JpegRows::BottomUp, decoder.buffer.data(),
+                               newHalvings)) {
         return 0;
     }
     width = newWidth;
     height = newHeight;
+    halvings = newHalvings;
     return bytes;
 }
 

@@ -72,14 +72,23 @@ public:
     // count, std::logic_error when the pixels were released.
     void SetAlpha(std::span<const uint8_t> alpha);
 
+    // The pixels to write in place, in the texture's own layout (transparent black if they were released); a
+    // pixel write like SetPixels.
+    std::span<uint8_t> WritableData();
+
     // Marks the pixels for upload; the backend rebuilds the mip chain when asked and the texture has one.
     void Apply(bool updateMipmaps = true);
     bool MipmapsRequested() const { return updateMipmaps; }
 
     // Decodes a JPEG image, taking its size and RGBA32 format, alpha opaque (the mip switch stays). Returns
     // false and leaves the texture unchanged for empty or non-JPEG data, an image wider or taller than
-    // MAX_DECODE_SIZE, or a decoding failure.
-    bool LoadImage(std::span<const uint8_t> data);
+    // MAX_DECODE_SIZE, or a decoding failure. With `texelsNeeded` above 0 the image is decoded at a half, a
+    // quarter or an eighth of its size, the smallest that keeps at least that many pixels along its longer
+    // side: what is drawn no larger needs no more, and the decoder scales at a fraction of the full cost.
+    bool LoadImage(std::span<const uint8_t> data, int texelsNeeded = 0);
+    // How many times the last decoded image was halved (0 when it was decoded whole or the pixels came
+    // otherwise): the image itself is this many times twice the texture's size.
+    int Halvings() const { return halvings; }
 
     // Tightly packed rows, bottom row first; empty once released.
     std::span<const uint8_t> RawData() const { return pixels; }
@@ -106,9 +115,9 @@ private:
     size_t Offset(int x, int y) const;
     void CheckPixels() const;
     void RestorePixels();
-    // Decodes into the decoder's buffer and takes the image's size; returns the byte count, 0 on failure
-    // (size untouched).
-    size_t Decode(JpegDecoder& decoder, std::span<const uint8_t> data);
+    // Decodes into the decoder's buffer and takes the (halved) image's size; returns the byte count, 0 on
+    // failure (size untouched).
+    size_t Decode(JpegDecoder& decoder, std::span<const uint8_t> data, int texelsNeeded);
 
     int width;
     int height;
@@ -118,6 +127,7 @@ private:
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
     FilterMode filterMode = FilterMode::Bilinear;
     int anisoLevel = 1;
+    int halvings = 0;
     bool updateMipmaps = true;
     bool readable = true;
     uint64_t pixelVersion = 0;
