@@ -18,8 +18,10 @@
 #include "services/network_monitor.h"
 #include "services/storage_failure.h"
 
+#include <algorithm>
 #include <fstream>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace planet {
@@ -521,23 +523,32 @@ namespace {
 
 template <typename Transform>
 void AlterColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst,
-                 Transform transform) {
+                 platform::TextureFormat format, Transform transform) {
     const int w = src.Width();
     const int h = src.Height();
-    if (dst == nullptr || dst->Format() != platform::TextureFormat::ARGB32 || dst->Width() != w ||
-        dst->Height() != h) {
-        dst = std::make_shared<platform::Texture2D>(w, h, platform::TextureFormat::ARGB32, true);
+    if (dst == nullptr || dst->Format() != format || dst->Width() != w || dst->Height() != h) {
+        dst = std::make_shared<platform::Texture2D>(w, h, format, true);
         dst->SetWrapMode(platform::TextureWrapMode::Clamp);
         dst->SetAnisoLevel(M2TextureSource::SECTOR_ANISOTROPY);
         dst->SetReadable(false);
     }
-    // Shared scratch: every use completes within one call on the main thread.
-    static std::vector<platform::Color> pixels;
-    src.GetPixels(pixels);
-    for (auto& p : pixels) {
-        p = transform(p);
+    const std::span<const uint8_t> in = src.RawData();
+    if (in.empty()) {
+        throw std::logic_error("texture " + src.Name + ": pixels were released after upload");
     }
-    dst->SetPixels(pixels);
+    // Byte to byte, in place: a float copy of a large tile would take four times its own size.
+    const std::span<uint8_t> out = dst->WritableData();
+    const auto inStride = static_cast<size_t>(platform::Texture2D::BytesPerPixel(src.Format()));
+    const auto outStride = static_cast<size_t>(platform::Texture2D::BytesPerPixel(format));
+    const bool alphaOnly = src.Format() == platform::TextureFormat::Alpha8;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = in.data() + i * inStride;
+        // Alpha-only pixels read as white with that alpha, as GetPixel reads them.
+        const platform::Color32 c =
+            alphaOnly ? platform::Color32(255, 255, 255, p[0]) : platform::Color32(p[0], p[1], p[2], 255);
+        transform(c, out.data() + i * outStride);
+    }
     dst->Apply();
 }
 
@@ -545,13 +556,19 @@ void AlterColors(const platform::Texture2D& src, std::shared_ptr<platform::Textu
 
 void M2TextureSource::AlterSpecColors(const platform::Texture2D& src,
                                       std::shared_ptr<platform::Texture2D>& dst) {
-    AlterColors(src, dst,
-                [](const platform::Color& p) { return platform::Color(p.r, p.g, p.b, 1.0f - p.r); });
+    AlterColors(src, dst, platform::TextureFormat::ARGB32, [](platform::Color32 p, uint8_t* out) {
+        out[0] = p.r;
+        out[1] = p.g;
+        out[2] = p.b;
+        out[3] = static_cast<uint8_t>(255 - p.r);
+    });
 }
 
 void M2TextureSource::AlterCloudColors(const platform::Texture2D& src,
                                        std::shared_ptr<platform::Texture2D>& dst) {
-    AlterColors(src, dst, [](const platform::Color& p) { return platform::Color(1.0f, 1.0f, 1.0f, p.r); });
+    // White is implied: an alpha-only texture reads as white with that alpha, a quarter of the memory.
+    AlterColors(src, dst, platform::TextureFormat::Alpha8,
+                [](platform::Color32 p, uint8_t* out) { out[0] = p.r; });
 }
 
 void M2TextureSource::FlushCache() {

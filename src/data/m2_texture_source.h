@@ -105,7 +105,7 @@ public:
 
     // Into a 32-bit ARGB texture (replaced when its size or format differ): alpha = 1 - red.
     static void AlterSpecColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst);
-    // Into a 32-bit ARGB texture: white with the source's red as opacity.
+    // Into an alpha-only texture (white with that alpha): the source's red as opacity.
     static void AlterCloudColors(const platform::Texture2D& src, std::shared_ptr<platform::Texture2D>& dst);
 
     void FlushCache();

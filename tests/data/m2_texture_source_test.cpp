@@ -74,15 +74,23 @@ TEST(TextureSource, AlterSpecColorsPutsOneMinusRedIntoAlphaAndFollowsTheSourceSi
     EXPECT_EQ(rgb->Format(), TextureFormat::ARGB32);
 }
 
-TEST(TextureSource, AlterCloudColorsIsWhiteWithRedAsOpacity) {
+TEST(TextureSource, AlterCloudColorsIsWhiteWithRedAsOpacityInOneBytePerPixel) {
     const auto src = Gradient(64, 32);
     std::shared_ptr<Texture2D> dst;
     M2TextureSource::AlterCloudColors(*src, dst);
     ASSERT_NE(dst, nullptr);
-    EXPECT_EQ(dst->Format(), TextureFormat::ARGB32);
-    for (int x : {0, 17, 63}) {
-        EXPECT_EQ(Color32(dst->GetPixel(x, 5)), Color32(Color(1, 1, 1, src->GetPixel(x, 5).r))) << x;
+    // White is what an alpha-only texture reads as: the opacity alone is kept, a quarter of four channels.
+    EXPECT_EQ(dst->Format(), TextureFormat::Alpha8);
+    EXPECT_EQ(dst->RawData().size(), 64u * 32u);
+    EXPECT_TRUE(dst->HasMipmaps());
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 5}, {17, 5}, {63, 31}, {40, 0}}) {
+        EXPECT_EQ(Color32(dst->GetPixel(x, y)), Color32(Color(1, 1, 1, src->GetPixel(x, y).r)))
+            << x << "," << y;
     }
+    // A four-channel texture of the same size is replaced by an alpha-only one.
+    auto argb = std::make_shared<Texture2D>(64, 32, TextureFormat::ARGB32, true);
+    M2TextureSource::AlterCloudColors(*src, argb);
+    EXPECT_EQ(argb->Format(), TextureFormat::Alpha8);
 }
 
 TEST(TextureSource, DefaultTexturesHaveTheirColoursAndFormats) {
