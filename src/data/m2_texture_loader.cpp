@@ -32,10 +32,11 @@ M2Textures* TakeMatching(std::vector<M2Textures*>& pool, const SectorKey& key, c
 }  // namespace
 
 M2Textures* M2TextureLoader::LoadSectorTextures(const SectorKey& key, M2TextureSource* textureSource,
-                                                SectorFileItem* fileCacheItem) {
+                                                SectorFileItem* fileCacheItem, int32_t texelsWanted) {
     if (M2Textures* t = TakeMatching(loadingPool, key, textureSource, false)) {
         // The record is attached before the check so that creation reads this sector's record.
         t->fileCacheItem = fileCacheItem;
+        t->texelsWanted = texelsWanted;
         if (t->CheckLoading()) {
             loadingPool.erase(std::find(loadingPool.begin(), loadingPool.end(), t));
             return t;
@@ -46,6 +47,7 @@ M2Textures* M2TextureLoader::LoadSectorTextures(const SectorKey& key, M2TextureS
 
     if (M2Textures* t = TakeMatching(freePool, key, textureSource, true)) {
         t->fileCacheItem = fileCacheItem;
+        t->texelsWanted = texelsWanted;
         if (t->CheckLoading()) {
             return t;
         }
@@ -62,6 +64,7 @@ M2Textures* M2TextureLoader::LoadSectorTextures(const SectorKey& key, M2TextureS
         t = M2TexturesCache::AllocTexturesForLoading(textureSource);
     }
     t->SetParams(key, textureSource, fileCacheItem);
+    t->texelsWanted = texelsWanted;
     if (t->CheckLoading()) {
         return t;
     }
@@ -139,7 +142,35 @@ void M2TextureLoader::ProcessLoading() {
         platform::Http::Send();
     }
 
+    RefineSets();
     UpdateStatus(size);
+}
+
+void M2TextureLoader::Refine(M2Textures* t) {
+    if (std::find(refinePool.begin(), refinePool.end(), t) == refinePool.end()) {
+        refinePool.push_back(t);
+    }
+}
+
+void M2TextureLoader::RefineSets() {
+    for (M2Textures* t : refinePool) {
+        if (M2TextureSource::createCounter >= M2TextureSource::maxCreatePerFrame) {
+            break;
+        }
+        // Handed back or re-targeted since it asked: its sector no longer shows it.
+        if (t->cached || t->loading || t->loadTextures || t->fileCacheItem == nullptr ||
+            !t->WantsFinerTextures()) {
+            continue;
+        }
+        // The sector keeps drawing the coarser textures until the finer ones replace them in place.
+        t->loadLayers.fill(true);
+        if (!t->textureSource->CreateSectorTexture(*t)) {
+            t->loadLayers.fill(false);
+            continue;
+        }
+        M2TexturesCache::Trim(t->textureSource);
+    }
+    refinePool.clear();
 }
 
 void M2TextureLoader::UpdateStatus(size_t size) {
@@ -165,6 +196,7 @@ void M2TextureLoader::UpdateStatus(size_t size) {
 void M2TextureLoader::Reset() {
     loadingPool.clear();
     freePool.clear();
+    refinePool.clear();
     strLoading.clear();
     strLoading2.clear();
     statusKeys.clear();

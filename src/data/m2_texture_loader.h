@@ -27,7 +27,10 @@ public:
 
     // A ready set, or null after queueing it (or marking the queued one as needed).
     static M2Textures* LoadSectorTextures(const SectorKey& key, M2TextureSource* textureSource,
-                                          SectorFileItem* fileCacheItem);
+                                          SectorFileItem* fileCacheItem, int32_t texelsWanted = 0);
+    // A sector's own set was decoded smaller than the sector is now drawn: decoded again at the end of the
+    // frame if the frame's budget has room after the sets that sectors wait for.
+    static void Refine(M2Textures* t);
     // Start of frame.
     static void ClearNeededFlags();
     // Completes the downloads whose answers are in and makes the textures of those a sector asked for
@@ -43,8 +46,12 @@ public:
     // Empties both pools and the status texts (tests).
     static void Reset();
 
+    // Sets held by sectors that asked in this frame to be decoded finer.
+    static inline std::vector<M2Textures*> refinePool;
+
 private:
     static void UpdateStatus(size_t size);
+    static void RefineSets();
 
     // Keys of the downloading sets that strLoading was last built from.
     static inline std::vector<std::array<int32_t, 4>> statusKeys;

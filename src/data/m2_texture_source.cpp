@@ -345,8 +345,11 @@ const PerLayer<AlterColorsFn> LAYER_ALTER = {nullptr, nullptr, &M2TextureSource:
 
 }  // namespace
 
-bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t) {
-    if (texture.LoadImage(Bytes(data[layer]))) {
+bool M2TextureSource::Decode(platform::Texture2D& texture, SectorLayer layer, M2Textures& t) {
+    if (texture.LoadImage(Bytes(data[layer]), t.texelsWanted)) {
+        const int decoded = std::max(texture.Width(), texture.Height());
+        t.texelsDecoded = std::max(t.texelsDecoded, decoded);
+        t.texelsInImage = std::max(t.texelsInImage, decoded << texture.Halvings());
         return true;
     }
     platform::Log::Error("decoding error[" +
@@ -404,6 +407,8 @@ bool M2TextureSource::PutGlossInColour(M2Textures& t) {
 
 bool M2TextureSource::DecodeLayers(M2Textures& t, SectorLayer& failed) {
     const SectorFileItem& item = *t.fileCacheItem;
+    t.texelsDecoded = 0;
+    t.texelsInImage = 0;
     const bool colourPending = !layerBases[SectorLayer::Rgb].empty() && t.loadLayers[SectorLayer::Rgb];
     bool colourDecoded = false;
     bool glossMerged = false;

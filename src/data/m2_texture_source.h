@@ -124,7 +124,8 @@ private:
     bool StoreDownloaded(M2Textures& t);
     SectorFileItem* FindRecord(M2Textures& t, std::unique_ptr<SectorFileItem>& readRecord);
     void RecoverStream();
-    bool Decode(platform::Texture2D& texture, SectorLayer layer, const M2Textures& t);
+    // Decodes the layer no larger than the set's sector needs, noting the sizes in the set.
+    bool Decode(platform::Texture2D& texture, SectorLayer layer, M2Textures& t);
     // False when the layer's image does not decode. `glossIntoColour`: the colour layer was decoded in
     // this pass, so a specular layer of its size goes into the colour texture's alpha (`glossMerged`).
     bool CreateLayerTexture(M2Textures& t, SectorLayer layer, bool glossIntoColour, bool& glossMerged);

@@ -49,6 +49,12 @@ public:
     // from them for the rest of the session instead of being fetched again.
     PerLayer<std::optional<std::vector<uint8_t>>> held;
     int32_t id = 0;
+    // The longest edge, in screen pixels, at which the sector that holds or asks for the set is drawn; 0
+    // when not known. The layers are decoded no larger than that needs.
+    int32_t texelsWanted = 0;
+    // The longer side of the layers as decoded, and of the sector's images they were decoded from.
+    int32_t texelsDecoded = 0;
+    int32_t texelsInImage = 0;
 
     using TexturePtr = std::shared_ptr<platform::Texture2D>;
     TexturePtr& mainTexture() { return layerTextures[SectorLayer::Rgb]; }
@@ -68,6 +74,8 @@ public:
     bool& loadTextures_clouds() { return loadLayers[SectorLayer::Clouds]; }
 
     bool HoldsData() const;
+    // Decoded smaller than the images are, and smaller than its sector is now drawn.
+    bool WantsFinerTextures() const { return texelsDecoded < texelsInImage && texelsWanted > texelsDecoded; }
     // Texture memory of the five layers, CPU pixels and GPU copies.
     size_t Bytes() const;
     // Lets the textures go; they are made again on the next decode into the set.

@@ -17,7 +17,8 @@ namespace {
 }  // namespace
 
 M2Textures* M2TexturesCache::AllocTextures(const SectorKey& key, M2TextureSource* textureSource,
-                                           SectorFileItem* fileCacheItem, bool onlyFromCache) {
+                                           SectorFileItem* fileCacheItem, bool onlyFromCache,
+                                           int32_t texelsWanted) {
     for (auto it = freeCache.begin(); it != freeCache.end(); ++it) {
         M2Textures* t = *it;
         if (!t->Compare(key, textureSource)) {
@@ -29,12 +30,13 @@ M2Textures* M2TexturesCache::AllocTextures(const SectorKey& key, M2TextureSource
         freeCache.erase(it);
         t->cached = false;
         t->fileCacheItem = fileCacheItem;
+        t->texelsWanted = texelsWanted;
         return t;
     }
     if (onlyFromCache) {
         return nullptr;
     }
-    return M2TextureLoader::LoadSectorTextures(key, textureSource, fileCacheItem);
+    return M2TextureLoader::LoadSectorTextures(key, textureSource, fileCacheItem, texelsWanted);
 }
 
 void M2TexturesCache::FreeTextures(M2Textures* t) {

@@ -26,8 +26,11 @@ public:
     static inline std::vector<M2Textures*> freeCache;
 
     // The one entry for sectors: a ready set, or null while it is not ready (ask again next frame).
+    // `texelsWanted`: the longest edge in screen pixels at which the sector is drawn (0: not known), what
+    // its layers are decoded for.
     static M2Textures* AllocTextures(const SectorKey& key, M2TextureSource* textureSource,
-                                     SectorFileItem* fileCacheItem, bool onlyFromCache);
+                                     SectorFileItem* fileCacheItem, bool onlyFromCache,
+                                     int32_t texelsWanted = 0);
     // A sector hands its set back into the history.
     static void FreeTextures(M2Textures* t);
     // A blank or recycled set for the loader: other planets' sets first, then a new one while this planet's

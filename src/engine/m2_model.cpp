@@ -250,7 +250,10 @@ void M2Model::LoadRoots() {
         if (rootSet != nullptr) {
             continue;
         }
-        M2Textures* t = M2TexturesCache::AllocTextures(key, textureSource.get(), &root->fileCacheItem, false);
+        // Before the first view a root is taken as drawn at the size where it would split; once seen, its
+        // set is decoded finer if the root is drawn larger.
+        M2Textures* t = M2TexturesCache::AllocTextures(key, textureSource.get(), &root->fileCacheItem, false,
+                                                       static_cast<int32_t>(M2Sector::SPLIT_SIZE));
         if (t == nullptr) {
             allLoaded = false;
             // Until its set arrives the root is drawn in the planet's default colours: a globe, never a

@@ -1,5 +1,6 @@
 #include "engine/m2_sector.h"
 
+#include "data/m2_texture_loader.h"
 #include "data/m2_texture_source.h"
 #include "data/m2_textures.h"
 #include "data/m2_textures_cache.h"
@@ -57,7 +58,7 @@ bool M2Sector::TexturesAllowed() const {
 }
 
 M2Textures* M2Sector::AllocOwnTextures(bool onlyFromCache) {
-    return M2TexturesCache::AllocTextures(key, textureSource, &fileCacheItem, onlyFromCache);
+    return M2TexturesCache::AllocTextures(key, textureSource, &fileCacheItem, onlyFromCache, texelsWanted);
 }
 
 bool M2Sector::AllChildren(bool M2Sector::*flag) const {
@@ -344,10 +345,15 @@ void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, fl
     }
 
     if (!hintInvisible) {
-        const float edge =
-            std::min(std::min(ScreenSize(k[0], k[1], view.tan), ScreenSize(k[0], k[2], view.tan)),
-                     std::min(ScreenSize(k[3], k[1], view.tan), ScreenSize(k[3], k[2], view.tan)));
+        const std::array<float, 4> edges{ScreenSize(k[0], k[1], view.tan), ScreenSize(k[0], k[2], view.tan),
+                                         ScreenSize(k[3], k[1], view.tan), ScreenSize(k[3], k[2], view.tan)};
+        const float edge = *std::min_element(edges.begin(), edges.end());
         const float size = view.screenHeight * edge;
+        // Seen at a slant a sector is longer one way than the other: the longer way sets the texels it
+        // shows. An edge reaching to the eye is as long as any tile.
+        const float longest = view.screenHeight * *std::max_element(edges.begin(), edges.end());
+        texelsWanted =
+            longest > 0.0f ? static_cast<int32_t>(std::ceil(std::min(longest, MAX_TEXELS_WANTED))) : 0;
         if (size > SPLIT_SIZE) {
             if (!split) {
                 hintSplit = true;
@@ -482,6 +488,10 @@ void M2Sector::UpdateTextures() {
     }
     if (textures != nullptr) {
         hintCovered = true;
+        textures->texelsWanted = texelsWanted;
+        if (textures->WantsFinerTextures()) {
+            M2TextureLoader::Refine(textures);
+        }
     } else if (TexturesAllowed()) {
         textures = AllocOwnTextures(false);
         hintCovered = textures != nullptr;

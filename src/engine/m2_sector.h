@@ -65,6 +65,8 @@ public:
     bool hintWasMerged = false;
     bool hintCovered = false;
     bool hintCoveredChildren = false;
+    // The longest projected edge in pixels when last seen: what its textures are decoded for.
+    int32_t texelsWanted = 0;
     // White visible, red outside the depth range or the view, green beyond the horizon.
     platform::Color hintLineColor = platform::Color::White();
     int id = 0;
@@ -117,6 +119,8 @@ public:
     // A sector on the limb splits while its grid's outline falls more pixels than this inside the sphere's,
     // and stays split while its own would fall half as far.
     static constexpr float LIMB_ERROR = 0.5f;
+    // Larger than any tile's side: the texels wanted of a sector reaching to the eye.
+    static constexpr float MAX_TEXELS_WANTED = 16384.0f;
 
     // Pixels by which the outline of the grid of a sector with camera-space corners `k` (and `shellCorners`
     // on its cloud shell of radius factor `shell`, 0 for none) falls inside the sphere's where the sector

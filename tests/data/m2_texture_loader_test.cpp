@@ -256,6 +256,69 @@ TEST(LoadingQueue, TheRootsOf1024PixelTilesPastTheBudgetDoNotKeepAnotherSectorFr
     }
 }
 
+TEST(LoadingQueue, LargeTilesAreDecodedForTheSizeTheirSectorIsDrawnAtAndFinerOnceItIsDrawnLarger) {
+    TestPlanet planet;
+    for (const char* layer : TestPlanet::Layers) {
+        planet.server.SetAnswer(layer, texture_testing::MakeJpeg(1024, 1024, 120, 130, 140));
+    }
+    // A sector 300 pixels long on the screen: half of each 1024 px tile holds that.
+    M2Textures* t = nullptr;
+    for (int frame = 0; frame < 10 && t == nullptr; ++frame) {
+        t = planet.Frame({1}, 300)[1];
+        TestPlanet::WaitForDownloads();
+    }
+    ASSERT_NE(t, nullptr);
+    const auto sizes = [t] {
+        std::vector<int> widths;
+        for (const auto& texture : t->layerTextures) {
+            widths.push_back(texture != nullptr ? texture->Width() : 0);
+        }
+        return widths;
+    };
+    // The specular layer went into the colour's alpha; the clouds keep their opacity alone.
+    EXPECT_EQ(sizes(), (std::vector<int>{512, 512, 0, 512, 512}));
+    EXPECT_EQ(t->cloudsTexture()->Format(), platform::TextureFormat::Alpha8);
+    EXPECT_FALSE(t->WantsFinerTextures());
+
+    // Drawn at 700 pixels now: the sector asks for finer textures, decoded into the same texture objects
+    // once the frame's budget has room; the sector draws the coarser ones until then.
+    const platform::Texture2D* colour = t->mainTexture().get();
+    t->texelsWanted = 700;
+    ASSERT_TRUE(t->WantsFinerTextures());
+    M2TextureLoader::ClearNeededFlags();
+    M2TextureSource::createCounter = M2TextureSource::maxCreatePerFrame;
+    M2TextureLoader::Refine(t);
+    M2TextureLoader::ProcessLoading();
+    EXPECT_EQ(sizes(), (std::vector<int>{512, 512, 0, 512, 512}));
+
+    t->changed = false;
+    M2TextureLoader::ClearNeededFlags();
+    M2TextureSource::createCounter = 0;
+    M2TextureLoader::Refine(t);
+    M2TextureLoader::ProcessLoading();
+    EXPECT_EQ(sizes(), (std::vector<int>{1024, 1024, 0, 1024, 1024}));
+    EXPECT_EQ(t->mainTexture().get(), colour);
+    EXPECT_TRUE(t->changed);
+    EXPECT_TRUE(t->glossInColour);
+    EXPECT_EQ(M2TextureSource::createCounter, 5);
+    // Whole now: asked no further.
+    t->texelsWanted = 5000;
+    EXPECT_FALSE(t->WantsFinerTextures());
+}
+
+TEST(LoadingQueue, ASectorOfUnknownSizeGetsWholeTiles) {
+    TestPlanet planet;
+    planet.server.SetAnswer("rgb", texture_testing::MakeJpeg(256, 256, 10, 20, 30));
+    M2Textures* t = nullptr;
+    for (int frame = 0; frame < 10 && t == nullptr; ++frame) {
+        t = planet.Frame({0})[0];
+        TestPlanet::WaitForDownloads();
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mainTexture()->Width(), 256);
+    EXPECT_FALSE(t->WantsFinerTextures());
+}
+
 TEST(LoadingQueue, NothingStartsWhileTheNetworkIsUnavailable) {
     TestPlanet planet;
     NetworkMonitor::Available(false);

@@ -233,14 +233,15 @@ public:
     }
 
     // One frame of the model: clear the needed flags and the budget, let the given root sectors ask for
-    // their sets, run the queue. Returns what each side got.
-    std::array<M2Textures*, 6> Frame(std::initializer_list<int> sides) {
+    // their sets (drawn `texelsWanted` pixels long, 0 for not known), run the queue. Returns what each side
+    // got.
+    std::array<M2Textures*, 6> Frame(std::initializer_list<int> sides, int32_t texelsWanted = 0) {
         M2TextureLoader::ClearNeededFlags();
         M2TextureSource::createCounter = 0;
         std::array<M2Textures*, 6> got{};
         for (int side : sides) {
             got[static_cast<size_t>(side)] = M2TexturesCache::AllocTextures(
-                SectorKey{side, 0, 0, 0}, &source, &records[static_cast<size_t>(side)], false);
+                SectorKey{side, 0, 0, 0}, &source, &records[static_cast<size_t>(side)], false, texelsWanted);
         }
         M2TextureLoader::ProcessLoading();
         return got;

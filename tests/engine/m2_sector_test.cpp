@@ -1,5 +1,7 @@
 #include "engine/m2_sector.h"
 
+#include "data/m2_texture_loader.h"
+#include "data/m2_textures_cache.h"
 #include "engine/cloudsphere_variant.h"
 #include "engine/m2_model.h"
 #include "engine/m2_object.h"
@@ -148,6 +150,42 @@ TEST_F(SectorTest, SplitAndMergeThresholdsOnTheSmallestEdge) {
         EXPECT_EQ(sector->hintSplit, c.hintSplit);
         EXPECT_EQ(sector->hintMerge, c.hintMerge);
     }
+}
+
+TEST_F(SectorTest, ASectorWantsTexelsForItsLongestEdgeAndItsSetIsRefinedWhenDecodedSmaller) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(0);
+    root->SplitSector();
+    M2Sector* sector = root->children[2];
+    // Seen at a slant: 1 unit wide, a quarter of a unit deep at depth 1, over 400 pixels: 200 by 50.
+    sector->corners = {glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(1.0f, 0.0f, 1.0f), glm::vec3(0.0f, 0.25f, 1.0f),
+                       glm::vec3(1.0f, 0.25f, 1.0f)};
+    sector->UpdateHints(NoHorizon(), SquareView(400.0f), -0.1f);
+    ASSERT_FALSE(sector->hintInvisible);
+    EXPECT_EQ(sector->texelsWanted, 200);
+    // Out of sight it keeps what it wanted when last seen.
+    sector->UpdateHints(NoHorizon(), SquareView(800.0f), -0.1f);
+    EXPECT_EQ(sector->texelsWanted, 400);
+    PlaceSquare(*sector, 50.0f);
+    sector->UpdateHints(NoHorizon(), SquareView(800.0f), -0.1f);
+    ASSERT_TRUE(sector->hintInvisible);
+    EXPECT_EQ(sector->texelsWanted, 400);
+
+    // Its set was decoded at 256 of 1024: drawn at 400 pixels, the textures pass asks for finer ones.
+    sector->hintInvisible = false;
+    sector->textures = M2TexturesCache::AllocTexturesForLoading(&planet.textureSource);
+    M2Textures* own = sector->textures;
+    own->texelsDecoded = 256;
+    own->texelsInImage = 1024;
+    sector->UpdateTextures();
+    EXPECT_EQ(own->texelsWanted, 400);
+    EXPECT_EQ(M2TextureLoader::refinePool, std::vector<M2Textures*>{own});
+    // Drawn at 200 pixels, 256 are enough: nothing is asked.
+    M2TextureLoader::refinePool.clear();
+    sector->texelsWanted = 200;
+    sector->UpdateTextures();
+    EXPECT_EQ(own->texelsWanted, 200);
+    EXPECT_TRUE(M2TextureLoader::refinePool.empty());
 }
 
 // The planet seen from `distance` radii on its -z axis, looking along +z, 60 degrees over 720 pixels: camera
