@@ -10,6 +10,9 @@
 #
 #   bench/viewer_tour_rss.sh [BUILD_DIR]
 #   ROUNDS=3 FRAMES=20000 SIZE=1280x720 MAX_LOD=13 TILE_SIZE=256 bench/viewer_tour_rss.sh build
+#
+# TREE=DIR keeps the bake in DIR and reuses it on later runs with the same depth and tile size (a bake of
+# large tiles takes minutes); without it the bake goes to a temporary folder.
 set -euo pipefail
 # shellcheck source=bench/tile_server.sh
 source "$(dirname "$0")/tile_server.sh"
@@ -34,11 +37,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for planet in earth moon; do
-  "$BUILD/planet-tiles" bake --planet "$planet" --sources "$IMAGERY" --out "$WORK/tree" --max-lod "$MAX_LOD" \
-    --tile-size "$TILE_SIZE" >"$WORK/bake-$planet.log" 2>&1 || { cat "$WORK/bake-$planet.log" >&2; exit 1; }
-done
-start_tile_server "$WORK/serve.log" "$BUILD/planet-tiles" --root "$WORK/tree"
+TREE=${TREE:-"$WORK/tree"}
+BAKED="max-lod $MAX_LOD tile-size $TILE_SIZE"
+if [ "$(cat "$TREE/.tour-bake" 2>/dev/null)" != "$BAKED" ]; then
+  rm -rf "$TREE"
+  for planet in earth moon; do
+    "$BUILD/planet-tiles" bake --planet "$planet" --sources "$IMAGERY" --out "$TREE" --max-lod "$MAX_LOD" \
+      --tile-size "$TILE_SIZE" >"$WORK/bake-$planet.log" 2>&1 || { cat "$WORK/bake-$planet.log" >&2; exit 1; }
+  done
+  echo "$BAKED" >"$TREE/.tour-bake"
+fi
+start_tile_server "$WORK/serve.log" "$BUILD/planet-tiles" --root "$TREE"
 
 # The shipped planets file with the deepest levels cut to the bake's; the tour swipes one way and back in
 # turns, zooming in and out as it goes.
