@@ -1,11 +1,14 @@
 #include "planet-tiles/bake/planet_sources.h"
 
+#include "synthetic_planet.h"
+
 #include "platform/io/png_file.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,36 @@ TEST(PlanetSources, TheMoonsCapsComeFromItsPolarMapAtTheColoursBrightness) {
     const int middle = static_cast<int>(90.0 - (TileSpec(SourceID::Moon).PolarColorFrom + 3.0));
     EXPECT_NEAR(Red(color, 10, middle), 90, 8);
     EXPECT_NEAR(Red(color, 30, middle), 150, 8);
+}
+
+// The Earth's sharpest colour image paints its lakes as light-blue specks: loaded with the sea polygons, its
+// specks on land take the land's colour, while one in the sea stays; the other sharper image (which paints
+// no water) keeps its specks.
+TEST(PlanetSources, TheSharpestEarthColoursLakeSpecksOnLandArePaintedOver) {
+    for (const char* stem : {"earth-colors-high", "earth-geomap"}) {
+        SCOPED_TRACE(stem);
+        const test_support::TempFolder folder("planet-sources");
+        testing::SourceFunctions f = testing::SmoothPlanet();
+        testing::WriteEarthSources(testing::MakeRasters(f, W, H), folder.Path().string());
+        // Green land, a speck at 30 N 40 E (land) and one at 30 N 120 W (sea west of 60 W).
+        std::vector<uint8_t> sharp;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const bool speck = y == 60 && (x == 220 || x == 60);
+                sharp.insert(sharp.end(), speck ? std::initializer_list<uint8_t>{120, 165, 205}
+                                                : std::initializer_list<uint8_t>{90, 120, 50});
+            }
+        }
+        platform::WritePng(folder / (std::string(stem) + ".png"), W, H, 3, sharp,
+                           platform::RowOrder::TopDown);
+        std::ofstream(folder / "earth-seas-10m.json")
+            << R"({"type": "Polygon", "coordinates": [[[-180, -85], [-60, -85], [-60, 85], [-180, 85], [-180, -85]]]})";
+        const PlanetSources sources = PlanetSources::Load(SourceID::Earth, folder.Path().string());
+        const bool paints = std::string(stem) == "earth-colors-high";
+        EXPECT_EQ(Red(sources.color, 220, 60), paints ? 90 : 120);
+        EXPECT_EQ(Red(sources.color, 60, 60), 120);
+        EXPECT_EQ(Red(sources.color, 221, 60), 90);
+    }
 }
 
 }  // namespace

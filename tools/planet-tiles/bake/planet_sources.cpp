@@ -2,13 +2,15 @@
 
 #include "data/sector_file_item.h"
 #include "planet-tiles/bake/fnv_hash.h"
+#include "planet-tiles/bake/painted_water.h"
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <iterator>
+#include <numbers>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -32,7 +34,8 @@ const PlanetTileSpec SPECS[] = {
      "land-10m",
      nullptr,
      90.0,
-     "earth-seas-10m"},
+     "earth-seas-10m",
+     "earth-colors-high"},
     {SourceID::Mars, "mars", nullptr, nullptr, nullptr, nullptr, 0.015},
     // The Moon's colour is a smeared fill beyond about 67 degrees: the polar caps come from a map made from
     // orbit.
@@ -228,6 +231,15 @@ EquirectImage LoadTiles(const std::string& folder) {
                          std::move(pixels));
 }
 
+// Where a colour image wider than twice its height lies: the latitudes its pixel size gives, centred on the
+// equator.
+ImageExtent BandExtent(int width, int height) {
+    ImageExtent extent;
+    extent.latSpan = std::min(std::numbers::pi, 2.0 * std::numbers::pi * height / width);
+    extent.north = 0.5 * extent.latSpan;
+    return extent;
+}
+
 // A colour image wider than twice its height covers the latitudes its pixel size gives, centred on the
 // equator; the rows it lacks come from `whole`, faded in over a few rows.
 EquirectImage FillCaps(EquirectImage band, const EquirectImage& whole) {
@@ -395,6 +407,14 @@ PlanetSources PlanetSources::Load(SourceID kind, const std::string& dir) {
         return stem != nullptr ? EquirectImage::Load(RequireSource(spec, dir, stem), keep, deblocking)
                                : EquirectImage();
     };
+    const std::string landFile = LandFile(spec, dir);
+    const std::string seaFile = SeaFile(spec, dir);
+    std::shared_future<LandMask> landLoad =
+        std::async(std::launch::async, [&] {
+            return !seaFile.empty()    ? LandMask::Load(seaFile, LandMask::Encloses::Water)
+                   : !landFile.empty() ? LandMask::Load(landFile)
+                                       : LandMask();
+        }).share();
     // Each image is decoded and built on a thread of its own: a planet's load then takes about as long as
     // its largest image. Colour and relief are magnified far below their pixels, where compression blocks
     // would show.
@@ -402,7 +422,12 @@ PlanetSources PlanetSources::Load(SourceID kind, const std::string& dir) {
         EquirectImage color = load(spec.ColorSource, SourceChannels::Rgb, Deblocking::On);
         const std::string sharper = SharperColor(spec, dir);
         if (!sharper.empty()) {
-            color = FillCaps(EquirectImage::Load(sharper, SourceChannels::Rgb, Deblocking::On), color);
+            RawImage band = EquirectImage::Decode(sharper, SourceChannels::Rgb, Deblocking::On);
+            if (spec.PaintedWaterColor != nullptr &&
+                std::filesystem::path(sharper).stem() == spec.PaintedWaterColor) {
+                PaintedWater::PaintOver(band, BandExtent(band.width, band.height), landLoad.get());
+            }
+            color = FillCaps(EquirectImage(band.width, band.height, 3, std::move(band.pixels)), color);
         }
         const std::string polar = PolarColor(spec, dir);
         if (!polar.empty()) {
@@ -424,13 +449,6 @@ PlanetSources PlanetSources::Load(SourceID kind, const std::string& dir) {
         std::async(std::launch::async, [&] { return load(spec.NightSource, SourceChannels::Rgb); });
     auto cloudsLoad =
         std::async(std::launch::async, [&] { return load(spec.CloudsSource, SourceChannels::Coverage); });
-    const std::string landFile = LandFile(spec, dir);
-    const std::string seaFile = SeaFile(spec, dir);
-    auto landLoad = std::async(std::launch::async, [&] {
-        return !seaFile.empty()    ? LandMask::Load(seaFile, LandMask::Encloses::Water)
-               : !landFile.empty() ? LandMask::Load(landFile)
-                                   : LandMask();
-    });
     // A failure is passed on by get(); the other loads' futures still wait for them as they go.
     EquirectImage color = colorLoad.get();
     EquirectImage height = heightLoad.get();

@@ -45,6 +45,9 @@ struct PlanetTileSpec {
     // Sea polygons (GeoJSON, stem.json), finer along fjords and skerries than the land polygons, used
     // instead of them when present.
     const char* SeaSource = nullptr;
+    // The sharper colour image (a stem of SharperColorSources) that paints lakes and rivers over the land as
+    // specks of light blue: where the polygons say land, they are painted over (PaintedWater).
+    const char* PaintedWaterColor = nullptr;
     static constexpr double POLAR_FADE_DEGREES = 6.0;
 
     const PlanetInfo& Info() const;
