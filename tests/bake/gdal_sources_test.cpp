@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -130,6 +131,48 @@ TEST(GdalSources, AGlobalImageWithoutGeoreferencingLiesUnderARegionalDetail) {
     EXPECT_EQ(coarse.Width(), 90);
     const EquirectImage fine = sources->Window(RasterLayer::Color, 720, 100, 100, 64, 64);
     EXPECT_EQ(fine.Width(), 64);
+}
+
+TEST(GdalSources, HeightsCoarserThanTheColourRiseSmoothlyInTheNormalsWithoutSteps) {
+    // A one-degree height ramp of one 8-bit step per degree eastwards under colour a hundred times finer.
+    test_support::TempFolder dir{"gdal-height-steps"};
+    GeoTiff color;
+    color.width = 1000;
+    color.height = 1000;
+    color.bands = 3;
+    color.geoTransform = Degrees(-5.0, 5.0, 0.01);
+    color.value = [](double, double, int) { return 120.0; };
+    WriteGeoTiff(dir / "color.tif", color);
+    GeoTiff height;
+    height.width = 360;
+    height.height = 180;
+    height.geoTransform = Degrees(-180.0, 90.0, 1.0);
+    height.value = [](double lon, double, int) { return std::clamp(128.0 + lon, 0.0, 255.0); };
+    WriteGeoTiff(dir / "height.tif", height);
+    WriteManifest(dir.Path().string(), R"({"color": ["color.tif"], "height": ["height.tif"]})");
+    const auto sources = GdalSources::Open(SourceID::Earth, dir.Path().string());
+    ASSERT_TRUE(sources);
+
+    // A sector of about 2.8 degrees just off a face's centre, its texels about as fine as the colour.
+    constexpr int SIZE = 256;
+    for (const SectorKey key : {SectorKey{2, 5, 16, 16}, SectorKey{2, 5, 15, 15}}) {
+        const PlanetSources sector = sources->ForSector(key, SIZE);
+        SectorTiles tiles;
+        SectorLayerSet want{};
+        want[SectorLayer::Normal] = true;
+        SectorTileBaker(sector, SIZE, SectorTileBaker::AddedDetail::Off).Bake(key, want, tiles);
+        const std::vector<uint8_t>& normal = tiles.Pixels[SectorLayer::Normal];
+        // Along the middle row the slope is the ramp's everywhere: heights rounded to whole steps on the
+        // colour's finer grid would be flat between the steps and steep at each.
+        int lo = 255;
+        int hi = 0;
+        for (int s = 8; s < SIZE - 8; ++s) {
+            const int red = normal[static_cast<size_t>((SIZE / 2 * SIZE + s) * 3)];
+            lo = std::min(lo, red);
+            hi = std::max(hi, red);
+        }
+        EXPECT_LE(hi - lo, 4) << "sector x " << key.lodx << ": red from " << lo << " to " << hi;
+    }
 }
 
 TEST(GdalSources, AWebMercatorSourceIsWarpedOntoLatitudeAndLongitude) {

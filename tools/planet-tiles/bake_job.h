@@ -58,7 +58,7 @@ class BakeJob {
 public:
     static constexpr int32_t DEEPEST_MAX_LOD = planet::DEEPEST_MAX_LOD;
     // Bumped whenever the tiles come out differently, so older states are not resumed.
-    static constexpr uint32_t METHOD_VERSION = 2;
+    static constexpr uint32_t METHOD_VERSION = 3;
 
     explicit BakeJob(BakeOptions options);
 

@@ -650,8 +650,41 @@ PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize) const {
     const auto window = [&](RasterLayer layer) { return Window(layer, rows, column0, row0, width, height); };
     EquirectImage color = window(RasterLayer::Color);
     EquirectImage relief;
-    if (!Rasters(RasterLayer::Height).empty()) {
-        relief = window(RasterLayer::Height);
+    if (const auto& heights = Rasters(RasterLayer::Height); !heights.empty()) {
+        // Heights are read on a grid no finer than their own finest raster: the baker interpolates between
+        // their 8-bit values smoothly, where a finer window would round every value in between back to a
+        // whole step and the normals would draw the steps as contour lines.
+        double finestHeight = std::numbers::pi;
+        for (const RasterInfo& raster : heights) {
+            finestHeight = std::min(finestHeight, raster.pixelAngle);
+        }
+        int64_t coarser = 1;
+        while (rows / (2 * coarser) >= WINDOW_ALIGN && rows % (2 * coarser) == 0 &&
+               std::numbers::pi / static_cast<double>(rows / (2 * coarser)) <= finestHeight) {
+            coarser *= 2;
+        }
+        if (coarser == 1) {
+            relief = window(RasterLayer::Height);
+        } else {
+            const int64_t heightRows = rows / coarser;
+            const auto floorDiv = [coarser](int64_t v) {
+                return v >= 0 ? v / coarser : -((-v + coarser - 1) / coarser);
+            };
+            const int64_t hRow0 = std::max<int64_t>(0, Down(floorDiv(row0) - MARGIN));
+            const int64_t hRow1 = std::min<int64_t>(heightRows, -Down(-(-floorDiv(-row1) + MARGIN)));
+            int64_t hColumn0 = 0;
+            int64_t hColumn1 = 2 * heightRows;
+            if (column1 - column0 < 2 * rows) {
+                hColumn0 = Down(floorDiv(column0) - MARGIN);
+                hColumn1 = -Down(-(-floorDiv(-column1) + MARGIN));
+                if (hColumn1 - hColumn0 >= 2 * heightRows) {
+                    hColumn0 = 0;
+                    hColumn1 = 2 * heightRows;
+                }
+            }
+            relief = Window(RasterLayer::Height, heightRows, hColumn0, hRow0,
+                            static_cast<int>(hColumn1 - hColumn0), static_cast<int>(hRow1 - hRow0));
+        }
     } else {
         relief = GreyOf(color);
         relief.SetMeanContrast(meanContrast[static_cast<size_t>(RasterLayer::Height)]);
