@@ -5,7 +5,6 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/gl/gl_api.h"
-#include "platform/text/glyph_atlas.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/render_resource.h"
@@ -38,12 +37,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& shad
     }
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(shaderFolder, desktop));
     std::string fontError;
-    std::unique_ptr<GlyphAtlas> font =
-        GlyphAtlas::Load(fontPath.empty() ? GlyphAtlas::DEFAULT_FONT : fontPath, FONT_PIXEL_SIZE, fontError);
-    if (!font) {
+    if (!renderer->scene.Font().Load(fontPath, fontError)) {
         Log::Error("3D text is off: " + fontError);
     }
-    renderer->scene.Text().SetFont(std::move(font));
     return renderer;
 }
 

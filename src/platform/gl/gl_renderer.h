@@ -33,9 +33,6 @@ class GlyphAtlas;
 // of the next frame. Main thread only, with the context current.
 class GlRenderer {
 public:
-    // The font 3D text is drawn with, rasterised at this many pixels per line.
-    static constexpr int FONT_PIXEL_SIZE = 48;
-
     using FrameStats = GlFrameStats;
 
     // Null with the reason in `error` when the context is not one this renderer runs on. A font that cannot
@@ -79,7 +76,7 @@ public:
     GlTextureCache& Textures() { return textures; }
     GlShaderCache& Shaders() { return shaders; }
     // Null when no font could be loaded.
-    GlyphAtlas* Font() const { return scene.Text().Font(); }
+    GlyphAtlas* Font() const { return scene.Font().Atlas(); }
 
 private:
     GlRenderer(const std::filesystem::path& shaderFolder, bool desktop);

@@ -3,7 +3,6 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_mesh_cache.h"
 #include "platform/render/viewport.h"
-#include "platform/text/glyph_atlas.h"
 
 #include <cstdint>
 
@@ -14,7 +13,7 @@ GlScenePass::GlScenePass(GlMeshCache& meshCache, GlMaterialBinder& materials)
 
 void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewUniforms& view,
                          GlFrameStats& stats) {
-    list.Collect(camera, viewport, lines.DefaultMaterial(), text.TextMaterial(), text.Font());
+    list.Collect(camera, viewport, lines.DefaultMaterial(), font.TextMaterial(), font.Layouter());
     lines.Upload(list);
     text.Upload(list);
     Draw(list.ViewProjection(), list.Eye(), view, stats);
@@ -23,7 +22,7 @@ void GlScenePass::Render(const Camera& camera, const Viewport& viewport, GlViewU
 void GlScenePass::Collect(const Camera& camera, const glm::mat4& viewMatrix, const glm::mat4& projection,
                           const glm::vec3& eye, float pixelsPerUnit) {
     list.Collect(camera, viewMatrix, projection, eye, pixelsPerUnit, lines.DefaultMaterial(),
-                 text.TextMaterial(), text.Font());
+                 font.TextMaterial(), font.Layouter());
     lines.Upload(list);
     text.Upload(list);
 }

@@ -4,6 +4,7 @@
 #include "platform/gl/gl_material_binder.h"
 #include "platform/gl/gl_text_batch.h"
 #include "platform/render/render_list.h"
+#include "platform/text/scene_font.h"
 
 #include <cstdint>
 
@@ -36,8 +37,8 @@ public:
               GlFrameStats& stats);
 
     const RenderList& List() const { return list; }
-    GlTextBatch& Text() { return text; }
-    const GlTextBatch& Text() const { return text; }
+    SceneFont& Font() { return font; }
+    const SceneFont& Font() const { return font; }
 
 private:
     void DrawOne(const DrawItem& item, const GlViewUniforms& view, GlFrameStats& stats);
@@ -45,6 +46,7 @@ private:
     GlMeshCache& meshes;
     GlMaterialBinder& binder;
     GlLineBatch lines;
+    SceneFont font;
     GlTextBatch text;
     RenderList list;
     bool surfaceOffset = false;
