@@ -20,7 +20,8 @@
 # view over cloudy sky), clouds-seam (clouds straight down where detail levels meet), tilt-45 and tilt-70
 # (Paris at noon with the gaze tilted towards the horizon), south-pole, norway (the fjords straight down),
 # tokyo-bay, ionian (noon glint on enclosed seas), biscay (zoomed out at noon), moon-north-pole and
-# moon-south-pole (chosen from the place list).
+# moon-south-pole (chosen from the place list), vr (Earth through the menu's VR path: both eyes and the
+# lenses).
 set -euo pipefail
 # shellcheck source=bench/tile_server.sh
 source "$(dirname "$0")/tile_server.sh"
@@ -37,7 +38,7 @@ SIZE=${SIZE:-1280x720}
 JOBS=${JOBS:-3}
 PASSES=${PASSES:-1}
 ALL_VIEWS="paris himalaya glint mediterranean north-pole terminator moon mars offline clouds-low clouds-seam
-  tilt-45 tilt-70 south-pole norway tokyo-bay ionian biscay moon-north-pole moon-south-pole"
+  tilt-45 tilt-70 south-pole norway tokyo-bay ionian biscay moon-north-pole moon-south-pole vr"
 VIEWS=${*:-$ALL_VIEWS}
 
 [ -f "$IMAGERY/earth-blue-marble.jpg" ] || { echo "no imagery in $IMAGERY: run scripts/fetch-imagery" >&2; exit 1; }
@@ -95,7 +96,13 @@ for pole in Peary:north Shackleton:south; do
 EOF
 done
 
-# name|planet|gps|time|extra options
+# The download question, Earth's VR button, then the VR start button, the phone held flat.
+cat >"$WORK/vr.json" <<EOF
+{"events": [{"frame": 0, "gyro": [0.0, 0.0, 0.0, 1.0]}, {"frame": 3, "click": "DefaultButton"},
+  {"frame": 8, "click": "Earth/VrModeButton"}, {"frame": 10, "click": "StartVrButton"}]}
+EOF
+
+# name|planet|gps|time|extra options (no planet: the run opens one through its scripted input)
 view_line() {
   case "$1" in
     paris) echo "Earth|48.8566,2.3522|2024-06-21T12:00:00Z|" ;;
@@ -118,6 +125,7 @@ view_line() {
     biscay) echo "Earth|45.0,-4.0|2024-06-21T12:15:00Z|--input $WORK/zoom-out.json" ;;
     moon-north-pole) echo "Moon||2024-06-21T12:00:00Z|--input $WORK/moon-north.json" ;;
     moon-south-pole) echo "Moon||2024-06-21T12:00:00Z|--input $WORK/moon-south.json" ;;
+    vr) echo "|48.8566,2.3522|2024-06-21T12:00:00Z|--input $WORK/vr.json" ;;
     *) return 1 ;;
   esac
 }
@@ -129,8 +137,9 @@ render() {
   data="$WORK/data-$name"
   rm -rf "$data"
   mkdir -p "$data"
-  local args=(--headless --planet "$planet" --time "$time" --frames "$FRAMES" --fixed-dt "$DT" --size "$SIZE"
+  local args=(--headless --time "$time" --frames "$FRAMES" --fixed-dt "$DT" --size "$SIZE"
     --assets "$WORK/assets" --data-dir "$data" --screenshot "$OUT/$name.png")
+  [ -n "$planet" ] && args+=(--planet "$planet")
   [ -n "$gps" ] && args+=(--gps "$gps")
   if [ "$name" = offline ]; then
     # A first start with nothing but the seed: no server answers.
