@@ -7,6 +7,7 @@
 #include "planet-tiles/bake/fnv_hash.h"
 #include "planet-tiles/bake/jpeg_encoder.h"
 #include "planet-tiles/bake/planet_imagery.h"
+#include "planet-tiles/bake/row_bands.h"
 #include "planet-tiles/bake/seed_file_writer.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
 #include "planet-tiles/bake_state.h"
@@ -211,7 +212,10 @@ BakeSummary BakeJob::Run(const std::atomic<bool>& stop) {
             planet::SectorTiles tiles;
             planet::JpegEncoder encoder;
             std::vector<uint8_t> scratch;
-            planet::PlanetImagery::SectorBaker bakers(*imagery);
+            planet::PlanetImagery::SectorBaker bakers(
+                *imagery, options.headersOnly ? planet::ImageUse::RangesOnly : planet::ImageUse::Sampling);
+            // The workers spread the bake over the cores: a sector's windows are built on its own thread.
+            const planet::SerialRowBands serial;
             try {
                 for (;;) {
                     if (stop.load() || failed.load()) {

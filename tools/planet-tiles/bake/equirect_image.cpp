@@ -153,8 +153,8 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
     : EquirectImage(width, height, channels_, std::move(pixels), ImageExtent{}) {}
 
 EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<uint8_t> pixels,
-                             const ImageExtent& extent_)
-    : channels(channels_), extent(extent_) {
+                             const ImageExtent& extent_, ImageUse use_)
+    : channels(channels_), extent(extent_), use(use_) {
     if (width < 1 || height < 1 || (channels != 1 && channels != 3) ||
         pixels.size() !=
             static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels)) {
@@ -165,7 +165,9 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
     const ImageExtent whole;
     const bool sphere = extent.west == whole.west && extent.north == whole.north &&
                         extent.lonSpan == whole.lonSpan && extent.latSpan == whole.latSpan;
-    const std::string derived = sphere ? DerivedPath(width, height, channels, pixels, extent) : std::string();
+    const std::string derived = sphere && use == ImageUse::Sampling
+                                    ? DerivedPath(width, height, channels, pixels, extent)
+                                    : std::string();
     levels.push_back(Level{width, height, std::move(pixels)});
     const auto w = static_cast<double>(width);
     const auto h = static_cast<double>(height);
@@ -173,6 +175,10 @@ EquirectImage::EquirectImage(int width, int height, int channels_, std::vector<u
     columnsPerRadian = w / extent.lonSpan;
     circleColumns = w * (2.0 * std::numbers::pi / extent.lonSpan);
     columnsPerRow = w * extent.latSpan / (extent.lonSpan * h);
+    if (use == ImageUse::RangesOnly) {
+        BuildRangePyramid();
+        return;
+    }
     BuildPyramid();
     if (derived.empty() || !ReadDerived(derived)) {
         BuildRangePyramid();

@@ -55,6 +55,10 @@ enum class Interpolation {
     Cubic,   // bicubic (Catmull-Rom): continuous slopes too, for heights whose slopes become relief
 };
 
+// What an image is made for: sampling (the mip pyramid, the contrast and the range pyramid), or only the
+// ranges that classify sectors (RangeOver), which a headers-only bake of windowed sources needs.
+enum class ImageUse { Sampling, RangesOnly };
+
 // An equirectangular source image (by default column 0 at longitude -180, row 0 at latitude +90) with a
 // box-filtered mip pyramid, loaded once and then read from any number of threads. Samples are filtered over a
 // round footprint on the sphere, so a texel sees the same area of the planet wherever it lies on the image.
@@ -83,8 +87,8 @@ public:
     // size does not match.
     EquirectImage(int width, int height, int channels, std::vector<uint8_t> pixels);
     // The same for an image covering `extent` only.
-    EquirectImage(int width, int height, int channels, std::vector<uint8_t> pixels,
-                  const ImageExtent& extent);
+    EquirectImage(int width, int height, int channels, std::vector<uint8_t> pixels, const ImageExtent& extent,
+                  ImageUse use = ImageUse::Sampling);
 
     // Reads a JPEG or PNG file (told apart by content). Throws platform::StorageError when the file cannot be
     // read and std::runtime_error naming the file when it is no sound image or too large.
@@ -109,6 +113,8 @@ public:
     static constexpr int DEBLOCK_STEP = 24;
 
     bool Empty() const { return levels.empty(); }
+    // Made for RangeOver alone: nothing may sample it.
+    bool RangesOnly() const { return use == ImageUse::RangesOnly; }
     int Width() const { return levels.empty() ? 0 : levels[0].width; }
     int Height() const { return levels.empty() ? 0 : levels[0].height; }
     int Channels() const { return channels; }
@@ -243,6 +249,7 @@ private:
 
     int channels = 0;
     ImageExtent extent;
+    ImageUse use = ImageUse::Sampling;
     // Of level 0, fixed by its size and extent.
     double rowsPerRadian = 0.0;
     double columnsPerRadian = 0.0;

@@ -1,6 +1,7 @@
 #include "planet-tiles/bake/gdal_sources.h"
 
 #include "data/sector_file_item.h"
+#include "planet-tiles/bake/byte_rounding.h"
 #include "planet-tiles/bake/fnv_hash.h"
 #include "planet-tiles/bake/height_curve.h"
 #include "planet-tiles/bake/sector_tile_baker.h"
@@ -276,9 +277,8 @@ struct Warped {
     int bands = 0;
 };
 
-Warped Warp(const RasterInfo& info, const std::string& targetWkt, double west, double north, double pixel,
-            int width, int height) {
-    const Placed src = Georeferenced(info, targetWkt);
+Warped Warp(GDALDatasetH source, const RasterInfo& info, const std::string& targetWkt, double west,
+            double north, double pixel, int width, int height) {
     Options args;
     for (const char* v : {"-of", "MEM", "-ot", info.metres ? "Float32" : "Byte", "-et", "0", "-dstalpha",
                           "-wm", WARP_MEMORY_MB, "-t_srs"}) {
@@ -298,7 +298,6 @@ Warped Warp(const RasterInfo& info, const std::string& targetWkt, double west, d
     args.Add(pixel > 1.5 * info.pixelAngle ? "average" : "bilinear");
     GDALWarpAppOptions* options = GDALWarpAppOptionsNew(args.Argv(), nullptr);
     int usage = 0;
-    GDALDatasetH source = src.get();
     Dataset out(GDALWarp("", nullptr, 1, &source, options, &usage));
     GDALWarpAppOptionsFree(options);
     if (!out) {
@@ -349,14 +348,14 @@ std::string BodyWkt(const std::array<std::vector<std::string>, RASTER_LAYER_COUN
 }
 
 // The grey value of an RGB image, standing in for height where a planet has no elevation.
-EquirectImage GreyOf(const EquirectImage& color) {
+EquirectImage GreyOf(const EquirectImage& color, ImageUse use) {
     const std::vector<uint8_t>& rgb = color.Pixels();
     std::vector<uint8_t> grey(rgb.size() / 3);
     for (size_t i = 0; i < grey.size(); ++i) {
         grey[i] = static_cast<uint8_t>(
             (299 * rgb[3 * i] + 587 * rgb[3 * i + 1] + 114 * rgb[3 * i + 2] + 500) / 1000);
     }
-    return EquirectImage(color.Width(), color.Height(), 1, std::move(grey), color.Extent());
+    return EquirectImage(color.Width(), color.Height(), 1, std::move(grey), color.Extent(), use);
 }
 
 // The multiple of the window alignment at or below `v`.
@@ -460,7 +459,7 @@ std::unique_ptr<GdalSources> GdalSources::Open(SourceID kind, const std::string&
     }
     if (sources->layers[static_cast<size_t>(RasterLayer::Height)].empty()) {
         sources->meanContrast[static_cast<size_t>(RasterLayer::Height)] =
-            GreyOf(whole(RasterLayer::Color)).MeanContrast();
+            GreyOf(whole(RasterLayer::Color), ImageUse::Sampling).MeanContrast();
     }
     return sources;
 }
@@ -473,7 +472,7 @@ int32_t GdalSources::SuggestedMaxLod(int tileSize) const {
 }
 
 EquirectImage GdalSources::Window(RasterLayer layer, int64_t rows, int64_t column, int64_t row, int width,
-                                  int height) const {
+                                  int height, ImageUse use, RasterHandles* handles) const {
     const int channels = Channels(layer);
     const double pixel = std::numbers::pi / static_cast<double>(rows);
     const int64_t columns = 2 * rows;
@@ -493,7 +492,7 @@ EquirectImage GdalSources::Window(RasterLayer layer, int64_t rows, int64_t colum
         for (int i = 0; i < 4; ++i) {
             uniform.insert(uniform.end(), fill.begin(), fill.begin() + channels);
         }
-        return EquirectImage(2, 2, channels, std::move(uniform), extent);
+        return EquirectImage(2, 2, channels, std::move(uniform), extent, use);
     }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> pixels(count * static_cast<size_t>(channels));
@@ -524,7 +523,20 @@ EquirectImage GdalSources::Window(RasterLayer layer, int64_t rows, int64_t colum
             if (!Intersects(raster.bounds, west, west + piece.width * pixel, north - height * pixel, north)) {
                 continue;
             }
-            const Warped warped = Warp(raster, targetWkt, west, north, pixel, piece.width, height);
+            Placed own;
+            GDALDatasetH source = nullptr;
+            if (handles != nullptr) {
+                std::array<void*, 2>& kept = handles->open[raster.path];
+                if (kept[0] == nullptr) {
+                    Placed placed = Georeferenced(raster, targetWkt);
+                    kept = {placed.file.release(), placed.view.release()};
+                }
+                source = kept[1] != nullptr ? kept[1] : kept[0];
+            } else {
+                own = Georeferenced(raster, targetWkt);
+                source = own.get();
+            }
+            const Warped warped = Warp(source, raster, targetWkt, west, north, pixel, piece.width, height);
             const size_t plane = static_cast<size_t>(piece.width) * static_cast<size_t>(height);
             for (int y = 0; y < height; ++y) {
                 for (int px = 0; px < piece.width; ++px) {
@@ -542,9 +554,7 @@ EquirectImage GdalSources::Window(RasterLayer layer, int64_t rows, int64_t colum
                         const int band = std::min(k, warped.bands - 1);
                         const float v = warped.values[plane * static_cast<size_t>(band) + from];
                         pixels[at * static_cast<size_t>(channels) + static_cast<size_t>(k)] =
-                            layer == RasterLayer::Height && raster.metres
-                                ? scale.Value(v)
-                                : static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+                            layer == RasterLayer::Height && raster.metres ? scale.Value(v) : RoundToByte(v);
                     }
                 }
             }
@@ -561,14 +571,26 @@ EquirectImage GdalSources::Window(RasterLayer layer, int64_t rows, int64_t colum
             }
         }
     }
-    EquirectImage image(width, height, channels, std::move(pixels), extent);
+    EquirectImage image(width, height, channels, std::move(pixels), extent, use);
     if (meanContrast[static_cast<size_t>(layer)] > 0.0f) {
         image.SetMeanContrast(meanContrast[static_cast<size_t>(layer)]);
     }
     return image;
 }
 
-PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize) const {
+RasterHandles::~RasterHandles() {
+    for (const auto& [path, kept] : open) {
+        // The view reads through the file: it goes first.
+        for (void* ds : {kept[1], kept[0]}) {
+            if (ds != nullptr) {
+                GDALClose(ds);
+            }
+        }
+    }
+}
+
+PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize, ImageUse use,
+                                     RasterHandles* handles) const {
     // The sector's reach on the planet, from its border texels (and the one beyond, which the normals read).
     double latLo = 0.5 * std::numbers::pi;
     double latHi = -0.5 * std::numbers::pi;
@@ -647,7 +669,9 @@ PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize) const {
     const auto width = static_cast<int>(column1 - column0);
     const auto height = static_cast<int>(row1 - row0);
     const SectorLayerSet& used = TileSpec(kind).Layers();
-    const auto window = [&](RasterLayer layer) { return Window(layer, rows, column0, row0, width, height); };
+    const auto window = [&](RasterLayer layer) {
+        return Window(layer, rows, column0, row0, width, height, use, handles);
+    };
     EquirectImage color = window(RasterLayer::Color);
     EquirectImage relief;
     if (const auto& heights = Rasters(RasterLayer::Height); !heights.empty()) {
@@ -686,7 +710,7 @@ PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize) const {
                             static_cast<int>(hColumn1 - hColumn0), static_cast<int>(hRow1 - hRow0));
         }
     } else {
-        relief = GreyOf(color);
+        relief = GreyOf(color, use);
         relief.SetMeanContrast(meanContrast[static_cast<size_t>(RasterLayer::Height)]);
     }
     EquirectImage water = used[SectorLayer::Spec] ? window(RasterLayer::Water) : EquirectImage();

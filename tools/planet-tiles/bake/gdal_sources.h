@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,22 @@ struct RasterInfo {
     int bands = 0;
     bool metres = false;  // 16-bit or floating-point values: elevation in metres
     bool georeferenced = false;
+};
+
+// Rasters as one thread opened them, kept for its next windows: opening a raster (and laying one without
+// georeferencing on the planet) costs more than warping a sector's window from it. A GDAL handle serves one
+// thread at a time, so each thread keeps its own.
+class RasterHandles {
+public:
+    RasterHandles() = default;
+    ~RasterHandles();
+    RasterHandles(const RasterHandles&) = delete;
+    RasterHandles& operator=(const RasterHandles&) = delete;
+
+private:
+    friend class GdalSources;
+    // By path: the file, and the view over it that lays it on the planet (or none), closed with this.
+    std::map<std::string, std::array<void*, 2>> open;
 };
 
 // A planet's rasters, named in DIR/<planet>.sources.json: for each layer a list of files GDAL reads (GeoTIFF,
@@ -71,12 +88,15 @@ public:
 
     // The sources of one sector: windows of every layer around the sector (with a margin for the filters)
     // at a resolution its texels need. Safe from many threads at once: each call opens its own handles.
-    PlanetSources ForSector(const SectorKey& key, int tileSize) const;
+    // Made for ImageUse::RangesOnly, they only classify the sector, for a fraction of the work.
+    // `handles`, where given, keeps the rasters open for the calling thread's next sectors.
+    PlanetSources ForSector(const SectorKey& key, int tileSize, ImageUse use = ImageUse::Sampling,
+                            RasterHandles* handles = nullptr) const;
 
     // One layer's rasters warped onto a window of the planet-wide grid (tests and the sector windows):
     // `rows` rows over the whole latitude range, the window's first column and row and its size in pixels.
-    EquirectImage Window(RasterLayer layer, int64_t rows, int64_t column, int64_t row, int width,
-                         int height) const;
+    EquirectImage Window(RasterLayer layer, int64_t rows, int64_t column, int64_t row, int width, int height,
+                         ImageUse use = ImageUse::Sampling, RasterHandles* handles = nullptr) const;
 
 private:
     GdalSources() = default;

@@ -26,7 +26,8 @@ const SectorTileBaker& PlanetImagery::SectorBaker::For(const SectorKey& key) {
     }
     if (!current || !(*current == key)) {
         baker.reset();
-        sources = std::make_unique<PlanetSources>(imagery->rasters->ForSector(key, imagery->tileSize));
+        sources = std::make_unique<PlanetSources>(
+            imagery->rasters->ForSector(key, imagery->tileSize, use, &handles));
         baker = std::make_unique<SectorTileBaker>(*sources, imagery->tileSize, imagery->detail);
         current = key;
     }

@@ -29,11 +29,15 @@ public:
     // One thread's baker: the shared one, or one made for each sector from that sector's windows.
     class SectorBaker {
     public:
-        explicit SectorBaker(const PlanetImagery& imagery_) : imagery(&imagery_) {}
+        // A baker for ImageUse::RangesOnly only classifies sectors (Bake throws).
+        explicit SectorBaker(const PlanetImagery& imagery_, ImageUse use_ = ImageUse::Sampling)
+            : imagery(&imagery_), use(use_) {}
         const SectorTileBaker& For(const SectorKey& key);
 
     private:
         const PlanetImagery* imagery;
+        ImageUse use;
+        RasterHandles handles;
         std::optional<SectorKey> current;
         std::unique_ptr<PlanetSources> sources;
         std::unique_ptr<SectorTileBaker> baker;

@@ -6,6 +6,23 @@
 
 namespace planet {
 
+namespace row_bands {
+inline thread_local bool serial = false;
+}
+
+// While one lives, ForEachRowBand runs on its thread alone: for work that is spread over the cores already
+// (a bake's workers), where more threads per job would only wait for each other and for the cores.
+class SerialRowBands {
+public:
+    SerialRowBands() : before(row_bands::serial) { row_bands::serial = true; }
+    ~SerialRowBands() { row_bands::serial = before; }
+    SerialRowBands(const SerialRowBands&) = delete;
+    SerialRowBands& operator=(const SerialRowBands&) = delete;
+
+private:
+    bool before;
+};
+
 // Runs `work(from, to)` over bands of the rows [0, rows) on the machine's cores, the calling thread taking
 // the first band, and returns when every band is done. Bands are disjoint; a work function that writes only
 // its own rows needs no locking. Small jobs (fewer than `minRows` rows per thread) use fewer threads.
@@ -15,7 +32,7 @@ void ForEachRowBand(int rows, Work&& work, int minRows = 64) {
         return;
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int bands = std::clamp(rows / std::max(minRows, 1), 1, cores);
+    const int bands = row_bands::serial ? 1 : std::clamp(rows / std::max(minRows, 1), 1, cores);
     if (bands == 1) {
         work(0, rows);
         return;

@@ -2,6 +2,7 @@
 
 #include "data/sector_file_item.h"
 #include "data/x_noise.h"
+#include "planet-tiles/bake/byte_rounding.h"
 
 #include <glm/geometric.hpp>
 
@@ -44,17 +45,8 @@ constexpr float MAX_RELIEF_DETAIL = 1.0f;
 // Past this many octaves the noise coordinates lose float precision.
 constexpr int MAX_OCTAVES = 8;
 
-// clamp(lround(v * 255), 0, 255) without the library call: below 2^23 a float less its truncation is exact.
 uint8_t ToByte(float v) {
-    const float x = v * 255.0f;
-    if (!(x > 0.0f)) {
-        return 0;
-    }
-    if (x >= 254.5f) {
-        return 255;
-    }
-    const auto whole = static_cast<int>(x);
-    return static_cast<uint8_t>(x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+    return RoundToByte(v * 255.0f);
 }
 
 std::once_flag noiseInit;
@@ -677,6 +669,9 @@ void SectorTileBaker::Bake(const SectorKey& key, const SectorLayerSet& want, Sec
     }
     if (std::none_of(out.Baked.begin(), out.Baked.end(), [](bool b) { return b; })) {
         return;
+    }
+    if (sources.color.RangesOnly()) {
+        throw std::logic_error("sources made to classify sectors cannot bake them");
     }
     BuildGrid(key, out);
     if (!sources.land.Empty() &&
