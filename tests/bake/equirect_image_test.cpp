@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -81,6 +82,49 @@ TEST(EquirectImage, SamplesWrapAcrossTheDateLine) {
         image.Sample(lat, std::numbers::pi - 1e-9, 0.001, east);
         image.Sample(lat, -std::numbers::pi + 1e-9, 0.001, west);
         EXPECT_NEAR(east[0], west[0], 1e-4) << lat;
+    }
+}
+
+// A footprint located once reads any image of the same shape exactly as that image's own Sample and
+// LocalContrast would: at the seam, in the polar caps (many taps), below and above the source's
+// resolution, with the bicubic stencil prepared or not.
+TEST(EquirectImage, AFootprintReadsEveryImageOfItsShapeAsThatImagesOwnSample) {
+    const EquirectImage a(64, 32, 3, Noise(64, 32, 3, 11));
+    const EquirectImage b(64, 32, 1, Noise(64, 32, 1, 12));
+    const EquirectImage c(64, 32, 3, Noise(64, 32, 3, 13));
+    ASSERT_TRUE(a.SameShape(b));
+    const ImageExtent half{-std::numbers::pi, 0.5 * std::numbers::pi, std::numbers::pi, std::numbers::pi};
+    EXPECT_FALSE(a.SameShape(EquirectImage(64, 32, 3, Noise(64, 32, 3, 14), half)));
+    EXPECT_FALSE(a.SameShape(EquirectImage(32, 32, 3, Noise(32, 32, 3, 15))));
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const double lat : {0.3, -1.1, 1.5, -1.56}) {
+        for (const double lon : {0.2, std::numbers::pi - 1e-3, -std::numbers::pi + 1e-4}) {
+            for (const double sigma : {0.002, 0.02, 0.2}) {
+                for (const Interpolation prepare : {Interpolation::Linear, Interpolation::Cubic}) {
+                    EquirectImage::Footprint at;
+                    a.Locate(lat, lon, std::cos(lat), sigma, at, prepare);
+                    for (const EquirectImage* image : {&b, &c}) {
+                        for (const Interpolation how : {Interpolation::Linear, Interpolation::Cubic}) {
+                            float sample[3];
+                            float own[3];
+                            float contrast[3];
+                            float ownContrast[3];
+                            EXPECT_EQ(image->Sample(at, sample, how),
+                                      image->Sample(lat, lon, sigma, own, how));
+                            image->LocalContrast(at, contrast, how);
+                            image->LocalContrast(lat, lon, ownContrast, how);
+                            for (int k = 0; k < image->Channels(); ++k) {
+                                SCOPED_TRACE(testing::Message() << lat << " " << lon << " " << sigma << " "
+                                                                << static_cast<int>(prepare) << " "
+                                                                << static_cast<int>(how) << " " << k);
+                                EXPECT_EQ(bits(sample[k]), bits(own[k]));
+                                EXPECT_EQ(bits(contrast[k]), bits(ownContrast[k]));
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

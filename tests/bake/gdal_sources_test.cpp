@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,62 @@ TEST(GdalSources, NeighbouringSectorsShareTheirEdgeTexels) {
                                 << pair.a.lody << " and " << pair.b.lodx << "," << pair.b.lody;
         }
     }
+}
+
+// A headers-only bake builds only the ranges of its windows, through rasters kept open from sector to
+// sector: it classifies every sector as the full windows do, and refuses to bake one.
+TEST(GdalSources, RangesOnlyWindowsClassifyAsTheFullOnesAndCannotBake) {
+    test_support::TempFolder dir{"gdal-ranges"};
+    const std::array<int, 3> plain = SectorTileBaker::DefaultColorBytes(TileSpec(SourceID::Earth));
+    // The default colour west of Greenwich, varied east of it; flat ground north of the equator, hills
+    // south of it: some sectors of each kind for each layer.
+    GeoTiff color;
+    color.width = 360;
+    color.height = 180;
+    color.bands = 3;
+    color.geoTransform = Degrees(-180.0, 90.0, 1.0);
+    color.value = [plain](double lon, double lat, int band) {
+        return lon < 0.0 ? plain[static_cast<size_t>(band)]
+                         : 128.0 + 90.0 * std::sin((lon + 30.0 * band) / 7.0) * std::cos(lat / 9.0);
+    };
+    WriteGeoTiff(dir.Path().string() + "/color.tif", color);
+    GeoTiff dem = color;
+    dem.bands = 1;
+    dem.type = GDT_Int16;
+    dem.value = [](double lon, double lat, int) { return lat > 0.0 ? 0.0 : 2000.0 * std::sin(lon / 13.0); };
+    WriteGeoTiff(dir.Path().string() + "/dem.tif", dem);
+    WriteManifest(dir.Path().string(), R"({"color": ["color.tif"], "height": ["dem.tif"]})");
+    const auto sources = GdalSources::Open(SourceID::Earth, dir.Path().string());
+    ASSERT_TRUE(sources);
+    constexpr int SIZE = 16;
+    RasterHandles handles;
+    std::map<SectorDataFlags, int> seen;
+    for (int lod = 1; lod <= 2; ++lod) {
+        const int n = 1 << lod;
+        for (int side = 0; side < 6; ++side) {
+            for (int y = 0; y < n; ++y) {
+                for (int x = 0; x < n; ++x) {
+                    const SectorKey key{side, lod, x, y};
+                    const PlanetSources full = sources->ForSector(key, SIZE);
+                    const PlanetSources ranges =
+                        sources->ForSector(key, SIZE, ImageUse::RangesOnly, &handles);
+                    const SectorDataFlags flags = SectorTileBaker(full, SIZE).Classify(key);
+                    EXPECT_EQ(SectorTileBaker(ranges, SIZE).Classify(key), flags)
+                        << side << " " << lod << " " << x << " " << y;
+                    ++seen[flags & (SectorDataFlags::Dif | SectorDataFlags::Nrm)];
+                }
+            }
+        }
+    }
+    // Plain and varied colour, flat and hilly ground among the sectors.
+    EXPECT_GE(seen.size(), 3u);
+
+    const SectorKey key{2, 1, 0, 0};
+    const PlanetSources ranges = sources->ForSector(key, SIZE, ImageUse::RangesOnly, &handles);
+    SectorTiles tiles;
+    SectorLayerSet want{};
+    want[SectorLayer::Rgb] = true;
+    EXPECT_THROW(SectorTileBaker(ranges, SIZE).Bake(key, want, tiles), std::logic_error);
 }
 
 }  // namespace
