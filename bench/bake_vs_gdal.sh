@@ -2,7 +2,11 @@
 # `planet-tiles bake` against GDAL's warp and JPEG pyramid of the same source, side by side in one run:
 # tiles per CPU-second of each (user + system time of every process), and how our bake scales over all
 # cores. Each round runs our bake on one thread, GDAL (one thread), then our bake on JOBS threads; the summary prints ours / GDAL per CPU-second and the scaling
-# (tiles per wall-second on JOBS threads over JOBS times that on one), min and median over the rounds.
+# (tiles per wall-second on JOBS threads over JOBS times that on one), min and median over the rounds. On a
+# shared machine the scaling says as much about the other loads as about the bake, so the summary also
+# prints what the JOBS-thread bake spent per tile in CPU against one thread (1.00: sharing the work costs
+# nothing) and how many cores it got on average (CPU over wall time): a scaling short of the goal with the
+# CPU per tile unchanged means cores were not to be had.
 #
 #   bench/bake_vs_gdal.sh [BUILD_DIR]
 #   ROUNDS=3 MAX_LOD=11 JOBS=8 PLANET=mars bench/bake_vs_gdal.sh build
@@ -111,14 +115,14 @@ for round in $(seq "$ROUNDS"); do
     [ "${got:-0}" -gt 0 ] || { echo "a run made no tiles (its errors are above)" >&2; exit 1; }
   done
   awk -v r="$round" -v t1="$t1" -v w1="$w1" -v c1="$c1" -v tg="$tg" -v cg="$cg" -v tn="$tn" -v wn="$wn" -v cn="$cn" -v j="$JOBS" 'BEGIN {
-    printf "round %d  ours 1 thread: %d tiles, %.2f CPU-s, %.1f tiles/CPU-s   GDAL: %d tiles, %.2f CPU-s, %.1f tiles/CPU-s   ours %d threads: %.2f s wall, %.1f tiles/s\n",
-      r, t1, c1, t1 / c1, tg, cg, tg / cg, j, wn, tn / wn
+    printf "round %d  ours 1 thread: %d tiles, %.2f CPU-s, %.1f tiles/CPU-s   GDAL: %d tiles, %.2f CPU-s, %.1f tiles/CPU-s   ours %d threads: %.2f s wall, %.2f CPU-s, %.1f tiles/s\n",
+      r, t1, c1, t1 / c1, tg, cg, tg / cg, j, wn, cn, tn / wn
   }'
   echo "$t1 $w1 $c1 $tg $cg $tn $wn $cn" >>"$WORK/results"
 done
 
 echo
-echo "over $ROUNDS rounds (goals: ours / GDAL per CPU-second >= 0.5; scaling on $JOBS threads >= 0.7)"
+echo "over $ROUNDS rounds (goals: ours / GDAL per CPU-second >= 0.5; scaling on $JOBS threads >= 0.7); load $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$WORK/results" "$JOBS" <<'PY'
 import statistics, sys
 rows = [list(map(float, line.split())) for line in open(sys.argv[1])]
@@ -130,4 +134,8 @@ theirs = statistics.median(r[3] / r[4] for r in rows)
 print(f"tiles per CPU-second, ours / GDAL: min {min(ratio):.2f} median {statistics.median(ratio):.2f}"
       f"   (median ours {ours:.1f}, GDAL {theirs:.1f})")
 print(f"scaling on {jobs} threads: min {min(scaling):.2f} median {statistics.median(scaling):.2f}")
+cpu = [(cn / tn) / (c1 / t1) for t1, w1, c1, tg, cg, tn, wn, cn in rows]
+cores = [cn / wn for t1, w1, c1, tg, cg, tn, wn, cn in rows]
+print(f"CPU per tile on {jobs} threads over one: min {min(cpu):.2f} median {statistics.median(cpu):.2f}"
+      f"   cores the {jobs}-thread bake got: min {min(cores):.1f} median {statistics.median(cores):.1f} of {jobs}")
 PY
