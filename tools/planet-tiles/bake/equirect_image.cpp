@@ -801,9 +801,21 @@ double EquirectImage::Sample(const Footprint& at, float* out, Interpolation inte
     // One tap on level 0 reads at the level-0 point, whose stencil Locate may have prepared.
     const bool prepared =
         interpolation == Interpolation::Cubic && at.cubicReady && at.taps == 1 && at.k0 == 0;
+    float tap[3];
+    if (at.taps == 1 && at.t == 0.0f) {
+        // One tap of one level, where the blend below adds only zeros to the (finite) tap.
+        if (prepared) {
+            ApplyStencil(levels[0], at.cubic, 1.0f / 255.0f, tap);
+        } else {
+            SampleLevel(at.k0, at.x0, at.y0, tap, interpolation);
+        }
+        for (int k = 0; k < channels; ++k) {
+            out[k] = 0.0f + tap[k];
+        }
+        return at.lambda;
+    }
     float acc0[3] = {0, 0, 0};
     float acc1[3] = {0, 0, 0};
-    float tap[3];
     for (int i = 0; i < at.taps; ++i) {
         const double offset = ((i + 0.5) / at.taps - 0.5) * at.spread;
         if (prepared) {
