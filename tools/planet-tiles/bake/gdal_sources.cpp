@@ -706,8 +706,9 @@ PlanetSources GdalSources::ForSector(const SectorKey& key, int tileSize, ImageUs
                     hColumn1 = 2 * heightRows;
                 }
             }
-            relief = Window(RasterLayer::Height, heightRows, hColumn0, hRow0,
-                            static_cast<int>(hColumn1 - hColumn0), static_cast<int>(hRow1 - hRow0));
+            relief =
+                Window(RasterLayer::Height, heightRows, hColumn0, hRow0,
+                       static_cast<int>(hColumn1 - hColumn0), static_cast<int>(hRow1 - hRow0), use, handles);
         }
     } else {
         relief = GreyOf(color, use);
