@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr int DEEP_MAX_LOD = 17;
-constexpr int SHIPPED_MAX_LOD = 13;
 constexpr double LAT = 15.5;
 constexpr double LON = 15.5;
 // Stripes along the meridians, alternately dark and light, this wide on the ground; the deepest level's
@@ -185,8 +184,8 @@ TEST(DeepTreeRun, AtTheFloorOfATreeFourLevelsDeeperTheViewerAsksForAndDrawsItsDe
     }
     EXPECT_GT(requests, 50) << log;
     EXPECT_EQ(deepest, DEEP_MAX_LOD) << log;
-    EXPECT_GT(deepestRequests, 4) << log;
-    EXPECT_GT(deepest, SHIPPED_MAX_LOD);
+    // The view at the floor spans at least two of the deepest sectors, each with its colour and normals.
+    EXPECT_GE(deepestRequests, 4) << log;
     server.Stop();
 
     ASSERT_EQ(run.picture.Width, WIDTH);
