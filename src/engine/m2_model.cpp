@@ -252,8 +252,9 @@ void M2Model::LoadRoots() {
         }
         // Before the first view a root is taken as drawn at the size where it would split; once seen, its
         // set is decoded finer if the root is drawn larger.
+        constexpr auto ROOT_TEXELS = static_cast<int32_t>(M2Sector::SPLIT_SIZE * M2Sector::TEXELS_PER_PIXEL);
         M2Textures* t = M2TexturesCache::AllocTextures(key, textureSource.get(), &root->fileCacheItem, false,
-                                                       static_cast<int32_t>(M2Sector::SPLIT_SIZE));
+                                                       ROOT_TEXELS);
         if (t == nullptr) {
             allLoaded = false;
             // Until its set arrives the root is drawn in the planet's default colours: a globe, never a

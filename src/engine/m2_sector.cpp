@@ -351,7 +351,8 @@ void M2Sector::UpdateHints(const platform::Plane& pplane, const M2View& view, fl
         const float size = view.screenHeight * edge;
         // Seen at a slant a sector is longer one way than the other: the longer way sets the texels it
         // shows. An edge reaching to the eye is as long as any tile.
-        const float longest = view.screenHeight * *std::max_element(edges.begin(), edges.end());
+        const float longest =
+            TEXELS_PER_PIXEL * view.screenHeight * *std::max_element(edges.begin(), edges.end());
         texelsWanted =
             longest > 0.0f ? static_cast<int32_t>(std::ceil(std::min(longest, MAX_TEXELS_WANTED))) : 0;
         if (size > SPLIT_SIZE) {

@@ -121,6 +121,10 @@ public:
     static constexpr float LIMB_ERROR = 0.5f;
     // Larger than any tile's side: the texels wanted of a sector reaching to the eye.
     static constexpr float MAX_TEXELS_WANTED = 16384.0f;
+    // Texels a sector's set is decoded with per pixel of its longest edge: what a 256 px tile gives a sector
+    // when it splits, the density the levels were made for. Larger tiles keep their detail for a sector
+    // drawn larger.
+    static constexpr float TEXELS_PER_PIXEL = 256.0f / SPLIT_SIZE;
 
     // Pixels by which the outline of the grid of a sector with camera-space corners `k` (and `shellCorners`
     // on its cloud shell of radius factor `shell`, 0 for none) falls inside the sphere's where the sector

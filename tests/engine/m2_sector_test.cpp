@@ -157,30 +157,31 @@ TEST_F(SectorTest, ASectorWantsTexelsForItsLongestEdgeAndItsSetIsRefinedWhenDeco
     M2Sector* root = planet.Root(0);
     root->SplitSector();
     M2Sector* sector = root->children[2];
-    // Seen at a slant: 1 unit wide, a quarter of a unit deep at depth 1, over 400 pixels: 200 by 50.
+    // Seen at a slant: 1 unit wide, a quarter of a unit deep at depth 1, over 675.84 pixels (twice the split
+    // size): 337.92 by 84.48 pixels, which a 256 px tile fills at the density the levels were made for.
     sector->corners = {glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(1.0f, 0.0f, 1.0f), glm::vec3(0.0f, 0.25f, 1.0f),
                        glm::vec3(1.0f, 0.25f, 1.0f)};
-    sector->UpdateHints(NoHorizon(), SquareView(400.0f), -0.1f);
+    sector->UpdateHints(NoHorizon(), SquareView(2.0f * M2Sector::SPLIT_SIZE), -0.1f);
     ASSERT_FALSE(sector->hintInvisible);
-    EXPECT_EQ(sector->texelsWanted, 200);
+    EXPECT_EQ(sector->texelsWanted, 256);
     // Out of sight it keeps what it wanted when last seen.
-    sector->UpdateHints(NoHorizon(), SquareView(800.0f), -0.1f);
-    EXPECT_EQ(sector->texelsWanted, 400);
+    sector->UpdateHints(NoHorizon(), SquareView(4.0f * M2Sector::SPLIT_SIZE), -0.1f);
+    EXPECT_EQ(sector->texelsWanted, 512);
     PlaceSquare(*sector, 50.0f);
     sector->UpdateHints(NoHorizon(), SquareView(800.0f), -0.1f);
     ASSERT_TRUE(sector->hintInvisible);
-    EXPECT_EQ(sector->texelsWanted, 400);
+    EXPECT_EQ(sector->texelsWanted, 512);
 
-    // Its set was decoded at 256 of 1024: drawn at 400 pixels, the textures pass asks for finer ones.
+    // Its set was decoded at 256 of 1024: wanting 512 now, the textures pass asks for finer ones.
     sector->hintInvisible = false;
     sector->textures = M2TexturesCache::AllocTexturesForLoading(&planet.textureSource);
     M2Textures* own = sector->textures;
     own->texelsDecoded = 256;
     own->texelsInImage = 1024;
     sector->UpdateTextures();
-    EXPECT_EQ(own->texelsWanted, 400);
+    EXPECT_EQ(own->texelsWanted, 512);
     EXPECT_EQ(M2TextureLoader::refinePool, std::vector<M2Textures*>{own});
-    // Drawn at 200 pixels, 256 are enough: nothing is asked.
+    // Wanting 200, 256 are enough: nothing is asked.
     M2TextureLoader::refinePool.clear();
     sector->texelsWanted = 200;
     sector->UpdateTextures();
