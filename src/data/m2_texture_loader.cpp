@@ -153,6 +153,13 @@ void M2TextureLoader::Refine(M2Textures* t) {
 }
 
 void M2TextureLoader::RefineSets() {
+    // While the sets in use hold the whole texture budget a sector keeps the texels it was first decoded
+    // with: sectors grow on the screen the fastest during a descent, just before they split and leave their
+    // set to the ancestors' fallback, and finer sets then would only pile up past the budget.
+    if (refinePool.empty() || M2TexturesCache::Bytes() > M2TexturesCache::BYTE_BUDGET) {
+        refinePool.clear();
+        return;
+    }
     for (M2Textures* t : refinePool) {
         if (M2TextureSource::createCounter >= M2TextureSource::maxCreatePerFrame) {
             break;

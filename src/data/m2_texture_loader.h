@@ -29,7 +29,8 @@ public:
     static M2Textures* LoadSectorTextures(const SectorKey& key, M2TextureSource* textureSource,
                                           SectorFileItem* fileCacheItem, int32_t texelsWanted = 0);
     // A sector's own set was decoded smaller than the sector is now drawn: decoded again at the end of the
-    // frame if the frame's budget has room after the sets that sectors wait for.
+    // frame if the frame's budget has room after the sets that sectors wait for, and the sets are within
+    // their byte budget.
     static void Refine(M2Textures* t);
     // Start of frame.
     static void ClearNeededFlags();

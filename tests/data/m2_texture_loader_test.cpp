@@ -291,6 +291,20 @@ TEST(LoadingQueue, LargeTilesAreDecodedForTheSizeTheirSectorIsDrawnAtAndFinerOnc
     M2TextureLoader::ProcessLoading();
     EXPECT_EQ(sizes(), (std::vector<int>{512, 512, 0, 512, 512}));
 
+    // Nor while the sets hold more than their byte budget: a sector keeps its texels then.
+    struct KeepBudget {
+        size_t saved = M2TexturesCache::BYTE_BUDGET;
+        ~KeepBudget() { M2TexturesCache::BYTE_BUDGET = saved; }
+    } keepBudget;
+    M2TexturesCache::BYTE_BUDGET = M2TexturesCache::Bytes() - 1;
+    M2TextureLoader::ClearNeededFlags();
+    M2TextureSource::createCounter = 0;
+    M2TextureLoader::Refine(t);
+    M2TextureLoader::ProcessLoading();
+    EXPECT_EQ(sizes(), (std::vector<int>{512, 512, 0, 512, 512}));
+    EXPECT_TRUE(M2TextureLoader::refinePool.empty());
+    M2TexturesCache::BYTE_BUDGET = keepBudget.saved;
+
     t->changed = false;
     M2TextureLoader::ClearNeededFlags();
     M2TextureSource::createCounter = 0;
