@@ -66,6 +66,13 @@ void CameraMovement::FollowNearPlane(float distance) {
     c->SetNearClipPlane(sceneNearClip * std::min(share, 1.0f));
 }
 
+float CameraMovement::ZoomedAltitude(float altitude, float pixels) {
+    if (altitude >= CameraAltitudeNear) {
+        return altitude - pixels;
+    }
+    return altitude - pixels * (altitude / CameraAltitudeNear);
+}
+
 void CameraMovement::HandleInput() {
     if (platform::XrRuntime::GearPressed()) {
         platform::XrRuntime::ScanViewerProfile();
@@ -89,9 +96,10 @@ float CameraMovement::ComputeCameraAltitude() {
         return InitialAltitude -
                (InitialAltitude - TargetAltitude()) * elapsed / EarthMovement::AnimationDuration;
     }
-    // One pixel of pinch, or a hundredth of a wheel unit, is one kilometre; the setter clamps.
+    // One pixel of pinch, or a hundredth of a wheel unit, is one kilometre down to the nearest altitude of
+    // the shipped tree; the setter clamps.
     if (TouchInput.ComputeZoom()) {
-        CameraAltitude(CameraAltitude() - TouchInput.PinchDistanceDelta());
+        CameraAltitude(ZoomedAltitude(CameraAltitude(), TouchInput.PinchDistanceDelta()));
     }
     return TargetAltitude();
 }

@@ -42,6 +42,10 @@ public:
 
     // The camera's distance from the planet centre at the current altitude, in planet radii.
     static float TargetAltitude() { return CameraAltitude() * INVERSE_EARTH_RADIUS + 1.0f; }
+    // The altitude, km, that a pinch of `pixels` (positive zooming in) leaves from `altitude`, before the
+    // setter's clamp: a kilometre a pixel from CameraAltitudeNear up, and below it a share of the altitude
+    // (altitude / CameraAltitudeNear kilometres a pixel), so a deep tree's floor is not crossed at one pinch.
+    static float ZoomedAltitude(float altitude, float pixels);
 
     // Stops the XR runtime for a camera when the menu is called up in VR mode; the VR subsystem sets it.
     static inline void (*StopXR)(platform::Camera* camera) = nullptr;

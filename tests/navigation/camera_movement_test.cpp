@@ -36,6 +36,25 @@ protected:
         engine.RunFrames(14);
         ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
     }
+    // Runs the scripted zoom from `startAltitude` just after the approach, over a tree of that floor.
+    static void ExpectZoomEndsAt(float startAltitude, float floor, const std::string& events,
+                                 float wantAltitude) {
+        navigation_test::ResetNavigationState();
+        platform::Engine local;
+        planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
+        platform::ScriptedInput::Parse("{\"events\": [" + events + "]}", "test");
+        platform::InstallDeviceHooks(local);
+        local.SetFixedDeltaTime(0.5);
+        local.CreateObject("PlanetModelRoot").AddComponent<EarthMovement>();
+        auto& cam = local.CreateObject("Main Camera").AddComponent<CameraMovement>();
+        local.RunFrames(14);
+        ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
+        UlvexEngine::CameraAltitudeFloor(floor);
+        UlvexEngine::CameraAltitude(startAltitude);
+        local.RunFrames(12);
+        EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), wantAltitude);
+        EXPECT_NEAR(glm::length(cam.Transform().Position()), 1.0f + wantAltitude / 6371.0f, 1e-5f);
+    }
     platform::SceneObject& AddBurgerMenu() {
         platform::SceneObject& menu = engine.CreateObject("BurgerMenuCanvas");
         camera->BurgerMenu = menu;
@@ -102,20 +121,35 @@ TEST_F(CameraScene, PinchAndWheelChangeTheAltitudeWithinItsBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
-        navigation_test::ResetNavigationState();
-        platform::Engine local;
-        planet::LocationService::SetLocation(Location(10, 20, LocationType::City));
-        platform::ScriptedInput::Parse(std::string("{\"events\": [") + c.events + "]}", "test");
-        platform::InstallDeviceHooks(local);
-        local.SetFixedDeltaTime(0.5);
-        local.CreateObject("PlanetModelRoot").AddComponent<EarthMovement>();
-        auto& cam = local.CreateObject("Main Camera").AddComponent<CameraMovement>();
-        local.RunFrames(14);
-        ASSERT_FALSE(UlvexEngine::PlanetStartupAnimation());
-        UlvexEngine::CameraAltitude(c.startAltitude);
-        local.RunFrames(12);
-        EXPECT_FLOAT_EQ(UlvexEngine::CameraAltitude(), c.wantAltitude);
-        EXPECT_NEAR(glm::length(cam.Transform().Position()), 1.0f + c.wantAltitude / 6371.0f, 1e-5f);
+        ExpectZoomEndsAt(c.startAltitude, CameraMovement::CameraAltitudeNear, c.events, c.wantAltitude);
+    }
+}
+
+TEST_F(CameraScene, BelowTheNearestAltitudeThePinchChangesTheAltitudeInProportion) {
+    struct Case {
+        float startAltitude;
+        const char* events;
+        float wantAltitude;
+    };
+    // Over a tree whose floor is 8.75 km. From 280 km up a pixel stays a kilometre; below, the same
+    // 50 px (half a wheel unit) moves the altitude by 50/280 of itself.
+    const Case cases[] = {
+        {1000, R"({"frame": 14, "wheel": 0.1})", 990},
+        {280, R"({"frame": 14, "wheel": 0.5})", 230},
+        {280, R"({"frame": 14, "wheel": -0.5})", 330},
+        {300, R"({"frame": 14, "wheel": 0.5})", 250},
+        {140, R"({"frame": 14, "wheel": 0.5})", 115},
+        {17.5f, R"({"frame": 14, "wheel": 0.5})", 14.375f},
+        {17.5f, R"({"frame": 14, "wheel": -0.5})", 20.625f},
+        // Fingers 56 px further apart in one frame: a fifth of the altitude.
+        {17.5f, R"({"frame": 14, "pinch": {"center": [640, 500], "from": 100, "to": 156, "frames": 1}})",
+         14.0f},
+        // Still clamped at the floor.
+        {9, R"({"frame": 14, "wheel": 1.0})", 8.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startAltitude) + " " + c.events);
+        ExpectZoomEndsAt(c.startAltitude, 8.75f, c.events, c.wantAltitude);
     }
 }
 
