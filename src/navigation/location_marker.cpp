@@ -2,6 +2,7 @@
 
 #include "navigation/planet.h"
 #include "navigation/point_of_interest.h"
+#include "services/viewer_settings.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/math/rotation.h"
@@ -59,6 +60,10 @@ glm::vec3 LocationMarker::LabelUp(const glm::vec3& look, const glm::quat& camera
     const glm::vec3 up = glm::mix(cameraUp, worldUp, SmoothStep(UPRIGHT_FROM, UPRIGHT_TO, away));
     const float length = glm::length(up);
     return length > 1e-3f ? up / length : worldUp;
+}
+
+float LocationMarker::FigureScale() {
+    return std::min(ViewerSettings::CameraAltitude() / ViewerSettings::CameraAltitudeNear, 1.0f);
 }
 
 const std::vector<LocationMarker::Marker>* LocationMarker::MarkersOf(const std::string& planetName) const {
@@ -137,15 +142,16 @@ void LocationMarker::OnUpdate() {
     }
     const platform::Camera* camera = platform::Camera::Main();
     const glm::quat planetRotation = Transform().Rotation();
+    const float scale = FigureScale();
 
     // Visibility is decided afresh for every marker; each object is switched once per frame.
     for (const Marker& marker : found->second) {
-        SetShown(marker, Place(marker, planetRotation, camera));
+        SetShown(marker, Place(marker, planetRotation, camera, scale));
     }
 }
 
 bool LocationMarker::Place(const Marker& marker, const glm::quat& planetRotation,
-                           const platform::Camera* camera) const {
+                           const platform::Camera* camera, float scale) const {
     const std::optional<planet::Location> location = marker.Poi.Location();
     platform::SceneObject* line = marker.Line.Get();
     if (!location || line == nullptr) {
@@ -154,15 +160,17 @@ bool LocationMarker::Place(const Marker& marker, const glm::quat& planetRotation
     auto* renderer = line->GetComponent<platform::LineRenderer>();
     renderer->SetStartColor(platform::Color::Black());
     renderer->SetEndColor(EndColorOf(location->LocationType()));
-    renderer->SetStartWidth(StartWidth);
-    renderer->SetEndWidth(EndWidth);
+    renderer->SetStartWidth(StartWidth * scale);
+    renderer->SetEndWidth(EndWidth * scale);
 
     const glm::vec3 up(0.0f, 1.0f, 0.0f);
     const float lat = location->Latitude();
     const float lon = location->Longitude();
     glm::vec3 tip(0.0f);
     if (!std::isnan(lat) && !std::isnan(lon)) {
-        tip = (planetRotation * platform::Euler(lat - 90.0f, -180.0f - lon, 0.0f)) * up * MarkerLength;
+        // Shrunk towards the ground, not the centre: the place stays where it is on screen.
+        const float length = scale < 1.0f ? 1.0f + (MarkerLength - 1.0f) * scale : MarkerLength;
+        tip = (planetRotation * platform::Euler(lat - 90.0f, -180.0f - lon, 0.0f)) * up * length;
     }
     renderer->SetPosition(0, glm::vec3(0.0f));
     renderer->SetPosition(1, tip);
@@ -171,12 +179,12 @@ bool LocationMarker::Place(const Marker& marker, const glm::quat& planetRotation
         return false;
     }
     const glm::vec3 cameraPosition = camera->Transform().Position();
-    if (!(glm::distance(tip, cameraPosition) < SHOW_DISTANCE)) {
+    if (!(glm::distance(tip, cameraPosition) < SHOW_DISTANCE * scale)) {
         return false;
     }
     if (platform::SceneObject* label = marker.Label.Get()) {
         label->Transform().SetPosition(tip);
-        label->Transform().SetLocalScale(TextScale);
+        label->Transform().SetLocalScale(TextScale * scale);
         // Looking from the camera through the tip, so the text reads correctly on screen.
         label->Transform().SetRotation(platform::LookRotation(
             tip - cameraPosition, LabelUp(tip - cameraPosition, camera->Transform().Rotation())));

@@ -46,6 +46,11 @@ public:
     static constexpr float UPRIGHT_FROM = 0.34f;
     static constexpr float UPRIGHT_TO = 0.77f;
 
+    // The share of the marker's figure (tip height above the ground, reach, widths, label) kept at the
+    // camera's altitude: 1 from CameraAltitudeNear up; below it the figure shrinks with the altitude, so the
+    // markers look from a deep tree's floor as they look from CameraAltitudeNear.
+    static float FigureScale();
+
     // The up direction of a label looked at along `look` by a camera of that rotation.
     static glm::vec3 LabelUp(const glm::vec3& look, const glm::quat& cameraRotation);
 
@@ -69,7 +74,8 @@ public:
 private:
     static void SetShown(const Marker& marker, bool shown);
     // Sets the marker's line for this frame; true when it is to be shown (its label then placed).
-    bool Place(const Marker& marker, const glm::quat& planetRotation, const platform::Camera* camera) const;
+    bool Place(const Marker& marker, const glm::quat& planetRotation, const platform::Camera* camera,
+               float scale) const;
 
     std::unordered_map<std::string, std::vector<Marker>> lineRenderers;
     std::shared_ptr<platform::Material> lineMaterial;

@@ -8,6 +8,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -122,6 +124,65 @@ TEST_F(Markers, OnlyPlacesNearTheCameraShow) {
     PutUnderCamera(-1.9462f, 5.5266f);
     engine.RunFrame();
     EXPECT_FALSE(Shown(opportunity));
+}
+
+TEST_F(Markers, BelowTheNearestAltitudeTheMarkersLookAsTheyDoFrom280Km) {
+    // Opportunity's places at 5 and 15 degrees from the point below at 280 km, and the same places brought
+    // nearer in proportion to a lower camera: the same ones show, their tips stand as many altitudes above
+    // the ground and their labels are the same size on screen. At and above 280 km nothing changes.
+    planet::Planet::SetCurrentPlanet("Model2_Mars");
+    UlvexEngine::CameraAltitudeFloor(8.75f);
+    const LocationMarker::Marker& opportunity = Find("Mars", "Opportunity");
+    struct Seen {
+        bool shownNear = false;
+        bool shownFar = false;
+        float labelSize = 0.0f;  // label scale over its distance from the camera
+        float tipLength = 0.0f;
+        float endWidth = 0.0f;
+    };
+    const auto seenFrom = [&](float km) {
+        UlvexEngine::CameraAltitude(km);
+        const glm::vec3 eye(0.0f, 1.0f + km / 6371.0f, 0.0f);
+        camera->Transform().SetPosition(eye);
+        const float share = std::min(km / 280.0f, 1.0f);
+        Seen seen;
+        PutUnderCamera(-1.9462f, 5.5266f - 15.0f * share);
+        engine.RunFrame();
+        seen.shownFar = Shown(opportunity);
+        PutUnderCamera(-1.9462f, 5.5266f - 5.0f * share);
+        engine.RunFrame();
+        seen.shownNear = Shown(opportunity);
+        const glm::vec3 tip = Line(opportunity).GetPosition(1);
+        seen.labelSize = opportunity.Label->Transform().LocalScale().x / glm::distance(tip, eye);
+        seen.tipLength = glm::length(tip);
+        seen.endWidth = Line(opportunity).EndWidth();
+        return seen;
+    };
+    const Seen at280 = seenFrom(280.0f);
+    ASSERT_TRUE(at280.shownNear);
+    ASSERT_FALSE(at280.shownFar);
+    EXPECT_NEAR(at280.tipLength, 1.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(at280.endWidth, 0.1f);
+    EXPECT_NEAR(opportunity.Label->Transform().LocalScale().x, 0.05f, 1e-7f);
+
+    struct Case {
+        float km;
+        float tipLength;  // radii from the centre
+    };
+    const Case cases[] = {{1000.0f, 1.5f}, {140.0f, 1.25f}, {17.5f, 1.03125f}, {8.75f, 1.015625f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.km);
+        const Seen seen = seenFrom(c.km);
+        EXPECT_NEAR(seen.tipLength, c.tipLength, 1e-5f);
+        if (c.km > 280.0f) {
+            EXPECT_FLOAT_EQ(seen.endWidth, 0.1f);
+            continue;
+        }
+        EXPECT_TRUE(seen.shownNear);
+        EXPECT_FALSE(seen.shownFar);
+        EXPECT_NEAR(seen.labelSize, at280.labelSize, 0.05f * at280.labelSize);
+        EXPECT_FLOAT_EQ(seen.endWidth, 0.1f * c.km / 280.0f);
+    }
 }
 
 TEST_F(Markers, LabelsReadUprightOnScreenWhenTheCameraLooksAlongTheVertical) {
