@@ -180,6 +180,7 @@ void M2TexturesCache::Reset() {
     freeCache.clear();
     allCache.clear();
     largestSet = 0;
+    overBudget = false;
 }
 
 }  // namespace planet

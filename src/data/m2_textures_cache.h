@@ -42,6 +42,9 @@ public:
 
     // Texture memory held by every set.
     static size_t Bytes();
+    // Whether the sets were past BYTE_BUDGET when NoteBudget last looked (once a frame, before the passes).
+    static inline bool overBudget = false;
+    static void NoteBudget() { overBudget = Bytes() > BYTE_BUDGET; }
     // Until the sets fit BYTE_BUDGET, the sets nobody uses give their textures up and lose their identity:
     // the parked sets first, then the history (other planets' than `current`, then the oldest). Downloading
     // sets are kept.

@@ -321,6 +321,7 @@ void M2Model::OnUpdate() {
     // Before the flags are cleared: the answers for sets asked for last frame are made into textures first.
     M2TextureLoader::FinishDownloads();
     M2TextureLoader::ClearNeededFlags();
+    M2TexturesCache::NoteBudget();
 
     const platform::Plane horizon = HorizonPlane(view.localToCameraMatrix, transform.LocalScale());
     const float tolerance = HorizonRadius(transform.LocalScale()) * HORIZON_TOLERANCE;

@@ -467,6 +467,12 @@ void M2Sector::UpdateTextures() {
         if (AllChildren(&M2Sector::hintCovered)) {
             hintCoveredChildren = true;
             hintCovered = true;
+            // Nothing draws this set while the children cover it: past the byte budget it goes to the
+            // history, where it waits for a merge unless the budget takes it first. Roots keep theirs.
+            if (textures != nullptr && key.lod > 0 && M2TexturesCache::overBudget) {
+                M2TexturesCache::FreeTextures(textures);
+                textures = nullptr;
+            }
             return;
         }
         hintCoveredChildren = false;

@@ -682,6 +682,37 @@ TEST_F(SectorTest, TexturePassOwnershipRules) {
     EXPECT_TRUE(other->hintCovered);
 }
 
+TEST_F(SectorTest, PastTheByteBudgetASplitSectorWhoseChildrenAreCoveredHandsItsSetToTheHistory) {
+    TestSources& planet = Planet(3, HEADER_ONLY, 10);
+    M2Sector* root = planet.Root(4);
+    root->SplitSector();
+    M2Sector* parent = root->children[3];
+    parent->SplitSector();
+    M2Textures* own =
+        M2TexturesCache::AllocTextures(parent->key, &planet.textureSource, &parent->fileCacheItem, false);
+    ASSERT_NE(own, nullptr);
+    parent->textures = own;
+    // Within the budget the children's cover leaves it its set, ready for a merge.
+    M2TexturesCache::overBudget = false;
+    root->UpdateTextures();
+    ASSERT_TRUE(parent->hintCoveredChildren);
+    EXPECT_EQ(parent->textures, own);
+    // Past it the set goes to the history; the root keeps its own.
+    M2Textures* rootSet = root->textures;
+    M2TexturesCache::overBudget = true;
+    root->UpdateTextures();
+    EXPECT_EQ(parent->textures, nullptr);
+    EXPECT_TRUE(parent->hintCovered);
+    EXPECT_TRUE(own->cached);
+    EXPECT_EQ(M2TexturesCache::freeCache.back(), own);
+    EXPECT_EQ(root->textures, rootSet);
+    // A merge takes it back from the history at once.
+    M2TexturesCache::overBudget = false;
+    EXPECT_EQ(
+        M2TexturesCache::AllocTextures(parent->key, &planet.textureSource, &parent->fileCacheItem, true),
+        own);
+}
+
 TEST_F(SectorTest, ASplitSectorTakesItsOwnSetOnlyFromTheHistory) {
     // lod 2 sectors need data that never arrives; everything above is uniform.
     TestSources& planet =
