@@ -68,16 +68,21 @@ GeoTiff Halves(double west, double width) {
     return tiff;
 }
 
-TEST(GdalSources, ARegionalSourceFillsWhatItCoversAndTheGlobalBaseTheRest) {
-    test_support::TempFolder dir{"gdal-regional"};
-    WriteGeoTiff(dir / "base.tif", Halves(-180.0, 360.0));
+// A regional detail over 10..40 E, 10..40 N in quarter-degree pixels, all green.
+GeoTiff GreenDetail() {
     GeoTiff detail;
     detail.width = 120;
     detail.height = 120;
     detail.bands = 3;
-    detail.geoTransform = Degrees(10.0, 40.0, 0.25);  // 10..40 E, 10..40 N
+    detail.geoTransform = Degrees(10.0, 40.0, 0.25);
     detail.value = [](double, double, int band) { return band == 1 ? 250.0 : 0.0; };
-    WriteGeoTiff(dir / "detail.tif", detail);
+    return detail;
+}
+
+TEST(GdalSources, ARegionalSourceFillsWhatItCoversAndTheGlobalBaseTheRest) {
+    test_support::TempFolder dir{"gdal-regional"};
+    WriteGeoTiff(dir / "base.tif", Halves(-180.0, 360.0));
+    WriteGeoTiff(dir / "detail.tif", GreenDetail());
     WriteManifest(dir.Path().string(), R"({"color": ["detail.tif", "base.tif"]})");
 
     const auto sources = GdalSources::Open(SourceID::Earth, dir.Path().string());
@@ -112,13 +117,7 @@ TEST(GdalSources, AGlobalImageWithoutGeoreferencingLiesUnderARegionalDetail) {
         }
     }
     platform::WritePng(dir / "base.png", 360, 180, 3, pixels, platform::RowOrder::TopDown);
-    GeoTiff detail;
-    detail.width = 120;
-    detail.height = 120;
-    detail.bands = 3;
-    detail.geoTransform = Degrees(10.0, 40.0, 0.25);  // 10..40 E, 10..40 N
-    detail.value = [](double, double, int band) { return band == 1 ? 250.0 : 0.0; };
-    WriteGeoTiff(dir / "detail.tif", detail);
+    WriteGeoTiff(dir / "detail.tif", GreenDetail());
     WriteManifest(dir.Path().string(), R"({"color": ["detail.tif", "base.png"]})");
 
     const auto sources = GdalSources::Open(SourceID::Earth, dir.Path().string());

@@ -41,14 +41,24 @@ void SetModified(const fs::path& file, std::time_t seconds, long nanoseconds) {
 
 // Everything that came back for `requests` on one connection until the server closed it, so bytes an
 // answer should not have are seen whatever its headers say.
-std::string Exchange(int port, const std::string& requests, bool* closedByServer = nullptr) {
+// A connection to the server on loopback; -1 when refused.
+int Connect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string Exchange(int port, const std::string& requests, bool* closedByServer = nullptr) {
+    const int fd = Connect(port);
     std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+    if (fd >= 0 &&
         ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(requests.size())) {
         pollfd wait{fd, POLLIN, 0};
         char buffer[4096];
@@ -63,7 +73,9 @@ std::string Exchange(int port, const std::string& requests, bool* closedByServer
             got.append(buffer, static_cast<size_t>(n));
         }
     }
-    ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
     return got;
 }
 
@@ -479,12 +491,8 @@ TEST_F(WebServing, AKeptAliveAnswerIsNotHeldBack) {
     const std::string body = ReadText(dir / "tree" / "earth" / "Earth.cache");
     // "closed" is a token of its own: the connection stays open.
     for (const char* connection : {"keep-alive", "closed"}) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(server->Port()));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+        const int fd = Connect(server->Port());
+        ASSERT_GE(fd, 0);
         const std::string request =
             Request("GET", "/earth/Earth.cache", std::string("Connection: ") + connection + "\r\n", false);
         auto fastest = std::chrono::steady_clock::duration::max();
